@@ -1,0 +1,55 @@
+#pragma once
+// The calibrator window system: one full-screen window per monitor, the press handler that
+// feeds the capture and the solve, and the painting of every canvas. The logic lives in the
+// core (calibrator_state.hpp and its neighbours); this class reads GDK and paints with Cairo.
+
+#include "calibrator/calibrator_state.hpp"
+#include "calibrator/report_writer.hpp"
+
+#include <gtk/gtk.h>
+
+#include <deque>
+#include <vector>
+
+namespace ostrevan {
+
+class Calibrator {
+public:
+    // Reads the monitor layout of the default display and builds a hidden window on every
+    // monitor, monitor n showing the targets with margin divisor a. Throws when there is no
+    // display or no monitor.
+    explicit Calibrator(int n = 1, double a = 8);
+    Calibrator(const Calibrator&) = delete;
+    Calibrator& operator=(const Calibrator&) = delete;
+
+    // Shows every window and runs the main loop until a window is destroyed.
+    void main();
+
+private:
+    // The user data of one canvas's "draw" connection: the monitor index travels with it.
+    struct Canvas {
+        Calibrator* calibrator;
+        int n;
+        gboolean draw(GtkWidget* area, cairo_t* ctx);
+        gboolean draw_main(GtkWidget* area, cairo_t* ctx);
+    };
+
+    gboolean on_click(GtkWidget* widget, GdkEventButton* event);
+    void calculate(const TouchList& tp, DeviceId did);
+    gboolean on_draw(int n, GtkWidget* area, cairo_t* ctx);
+    gboolean on_draw_main(int n, GtkWidget* area, cairo_t* ctx);
+    void print_n(int n, GtkWidget* area, cairo_t* ctx);
+    void draw_x(cairo_t* ctx, double x, double y, int i);
+    void redraw();
+
+    CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
+    std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
+    std::vector<GtkWidget*> draws;    // the drawing area inside each window
+    std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
+    ReportWriter report;              // standard output
+};
+
+// Builds the calibrator with its defaults and runs it.
+void entry_point();
+
+}  // namespace ostrevan

@@ -1,0 +1,70 @@
+#include "calibrator/calibrator.hpp"
+#include "calibrator/signal_callback.hpp"
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ostrevan {
+namespace {
+
+// The geometry of every monitor of the display, in monitor index order, in desktop pixels.
+std::vector<Rect> monitor_geometries(GdkDisplay* display) {
+    std::vector<Rect> monitors;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int m = 0; m < count; ++m) {
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, m), &geometry);
+        monitors.push_back({geometry.x, geometry.y, geometry.width, geometry.height});
+    }
+    return monitors;
+}
+
+}  // namespace
+
+Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        throw std::runtime_error("no display: start ostrevan on an X11 desktop (is DISPLAY set?)");
+    }
+    const std::vector<Rect> monitors = monitor_geometries(display);
+    if (monitors.empty()) {
+        throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
+    }
+    state = make_calibrator_state(monitors, n, a);
+
+    for (std::size_t m = 0; m < monitors.size(); ++m) {
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* box = gtk_event_box_new();
+        GtkWidget* area = gtk_drawing_area_new();
+        g_signal_connect(box, "button-press-event", signal_callback<&Calibrator::on_click>(), this);
+        gtk_container_add(GTK_CONTAINER(box), area);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+        // Both requests are made while the window is hidden, so it comes up full-screen on the
+        // monitor at that position.
+        gtk_window_move(GTK_WINDOW(window), monitors[m].x, monitors[m].y);
+        gtk_window_fullscreen(GTK_WINDOW(window));
+        windows.push_back(window);
+        draws.push_back(area);
+
+        Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
+        const bool shows_targets = state.calibration && static_cast<std::size_t>(state.calibration->index) == m;
+        g_signal_connect(area, "draw",
+                         shows_targets ? signal_callback<&Canvas::draw_main>() : signal_callback<&Canvas::draw>(),
+                         &canvas);
+    }
+}
+
+void Calibrator::main() {
+    for (GtkWidget* window : windows) {
+        gtk_widget_show_all(window);
+    }
+    gtk_main();
+}
+
+void entry_point() {
+    Calibrator calibrator;
+    calibrator.main();
+}
+
+}  // namespace ostrevan

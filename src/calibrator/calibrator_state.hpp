@@ -1,0 +1,41 @@
+#pragma once
+// Everything the calibrator knows: the layout read once at start, and the three per-device maps
+// that presses change. Press handling, the solve and the overlay all work on this record.
+
+#include "calibrator/device_record.hpp"
+#include "calibrator/geometry.hpp"
+#include "calibrator/insertion_ordered_map.hpp"
+#include "calibrator/layout.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevan {
+
+// A device's touches since its last completed set, in desktop pixels and press order; touch i
+// belongs to target i.
+using TouchList = std::vector<Point>;
+
+// One completed calibration: the accuracy (desktop pixels) and the nine calibration numbers
+// as the report prints them.
+struct ResultRecord {
+    double accuracy = 0;
+    std::string matrix_text;
+};
+
+struct CalibratorState {
+    Size screen_size;
+    std::size_t monitor_count = 0;
+    int calibration_index = 1;                      // the n the calibrator was built with
+    std::optional<CalibrationMonitor> calibration;  // absent when no monitor has that index
+
+    InsertionOrderedMap<DeviceId, TouchList> POINTS;
+    InsertionOrderedMap<DeviceId, std::vector<ResultRecord>> MATRICES;
+    InsertionOrderedMap<DeviceId, DeviceRecord> DEVICES;
+};
+
+// The state for a monitor layout, with monitor n as the calibration monitor and margin divisor a.
+CalibratorState make_calibrator_state(const std::vector<Rect>& monitors, int n, double a);
+
+}  // namespace ostrevan

@@ -1,0 +1,55 @@
+#include "calibrator/overlay.hpp"
+
+#include "calibrator/display_text.hpp"
+#include "matrix/number_text.hpp"
+
+#include <stdexcept>
+
+namespace ostrevan {
+namespace {
+
+const char* const numero_sign = "\xE2\x84\x96";
+
+std::string result_line(std::size_t number, const ResultRecord& result) {
+    return numero_sign + integer_text(static_cast<std::int64_t>(number)) + " accuracy " +
+           fixed_text(result.accuracy, 2) + " ['" + result.matrix_text + "']";
+}
+
+std::string device_line(const DeviceRecord& device) {
+    return id_text(device.vid) + ":" + id_text(device.pid) + "  " + valid_utf8(device.name) + "  " +
+           integer_text(device.did) + ": ";
+}
+
+std::string touch_line(std::size_t number, const Point& touch) {
+    return integer_text(static_cast<std::int64_t>(number)) + " (" + shortest_text(touch.x) + ", " +
+           shortest_text(touch.y) + ")";
+}
+
+}  // namespace
+
+std::vector<OverlayLine> overlay_lines(const CalibratorState& state) {
+    std::vector<OverlayLine> lines;
+    const auto add = [&](Rgb colour, std::string text) {
+        const int baseline = static_cast<int>(lines.size() + 1) * overlay_line_step;
+        lines.push_back({baseline, colour, std::move(text)});
+    };
+    for (const auto& [did, results] : state.MATRICES) {
+        add(overlay_result_colour, "Calibration Matrix " + integer_text(did) + ": ");
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            add(overlay_result_colour, result_line(i + 1, results[i]));
+        }
+    }
+    for (const auto& [did, touches] : state.POINTS) {
+        const DeviceRecord* device = state.DEVICES.find(did);
+        if (device == nullptr) {
+            throw std::logic_error("touches pending for device " + integer_text(did) + " without a device record");
+        }
+        add(overlay_pending_colour, device_line(*device));
+        for (std::size_t i = 0; i < touches.size(); ++i) {
+            add(overlay_pending_colour, touch_line(i + 1, touches[i]));
+        }
+    }
+    return lines;
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,28 @@
+#pragma once
+// The text block in the top-left corner of the calibration monitor: every result so far, then
+// every device with touches pending, one line each.
+
+#include "calibrator/calibrator_state.hpp"
+#include "calibrator/canvas_layout.hpp"
+
+#include <string>
+#include <vector>
+
+namespace ostrevan {
+
+constexpr double overlay_font_size = 12;
+constexpr double overlay_line_x = 15;
+constexpr int overlay_line_step = 15;  // also the baseline of the first line
+constexpr Rgb overlay_result_colour{0, 0, 0.5};
+constexpr Rgb overlay_pending_colour{0, 0.5, 0};
+
+struct OverlayLine {
+    int baseline;  // pixels from the top of the canvas
+    Rgb colour;
+    std::string text;  // valid UTF-8
+};
+
+// The block as it stands for `state`, top to bottom.
+std::vector<OverlayLine> overlay_lines(const CalibratorState& state);
+
+}  // namespace ostrevan

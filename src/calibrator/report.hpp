@@ -1,0 +1,36 @@
+#pragma once
+// The lines of a calibration report, each without its newline. What the user pastes into a
+// shell or a udev rules file comes from here, so every character counts.
+
+#include "calibrator/device_record.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrevan {
+
+// Receives the report one physical line at a time, without the newline, as soon as it exists.
+using LineSink = std::function<void(const std::string& line)>;
+
+// The nine calibration numbers, row by row, in fixed-ten form joined by single spaces.
+std::string matrix_text(const std::vector<double>& nine_numbers);
+
+std::string offsets_line(double dx, double dy);
+std::string accuracy_line(double accuracy);
+
+// `name` as a word for sh, bash and zsh, between double quotes: a backslash before each
+// double quote, backslash, dollar sign and backquote, and each ! outside the double quotes,
+// since interactive bash and zsh expand ! even inside them.
+std::string shell_quoted_name(std::string_view name);
+
+// The two-line xinput commands that set the libinput calibration matrix, by device id and by
+// device name.
+std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& matrix);
+std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::string& matrix);
+
+// The udev rule that sets the matrix for the device's vendor and product id.
+std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix);
+
+}  // namespace ostrevan

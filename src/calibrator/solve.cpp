@@ -1,0 +1,104 @@
+#include "calibrator/solve.hpp"
+
+#include "matrix/matrix.hpp"
+#include "matrix/number_text.hpp"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace ostrevan {
+namespace {
+
+// The three-element combinations of the corner targets, in lexicographic order. The centre
+// target takes no part in the fit: it measures the accuracy.
+constexpr std::array<std::array<std::size_t, 3>, 4> corner_triples{{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
+
+// The points of a triple as homogeneous columns: the x row, the y row and integer ones.
+template <typename Points>
+Matrix homogeneous_columns(const Points& points, const std::array<std::size_t, 3>& triple) {
+    const Point& a = points[triple[0]];
+    const Point& b = points[triple[1]];
+    const Point& c = points[triple[2]];
+    return Matrix{Row::fixed({a.x, b.x, c.x}), Row::fixed({a.y, b.y, c.y}), Row::fixed({1, 1, 1})};
+}
+
+double element(const Matrix& m, long row, long column) { return m.at({row, column}).real(); }
+
+}  // namespace
+
+// The fit maps touch pixels onto target pixels: each corner triple gives the exact affine map
+// s × inverse(t) of its three touches onto its three targets, and the calibration matrix is
+// their average.
+//
+// libinput wants the matrix in fractions of the desktop instead of pixels, and applies it to
+// the whole desktop. Scaling the first row's off-diagonal term by sh/sw, the second row's by
+// sw/sh and the offsets by 1/sw and 1/sh turns the pixel map into a map between fractions.
+// The calibration monitor sits at (dx, dy) in those fractions; the pixel map was fitted with
+// desktop coordinates, so the origin is shifted by (dx, dy) before the map and back after it:
+// the result sends (u, v) to n(u + dx, v + dy) - (dx, dy), which adds c00·dx + c01·dy - dx to
+// the first offset and c10·dx + c11·dy - dy to the second.
+ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor,
+                   Size screen_size, const LineSink& print) {
+    if (tp.size() != target_count) {
+        throw std::invalid_argument("a calibration needs exactly five touches");
+    }
+    const TargetPoints& sp = monitor.sp;
+
+    std::vector<Matrix> triple_matrices;
+    for (const auto& triple : corner_triples) {
+        const Matrix s = homogeneous_columns(sp, triple);
+        const Matrix t = homogeneous_columns(tp, triple);
+        print(s.text());
+        triple_matrices.push_back(s * ~t);
+    }
+    Matrix c = (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);
+
+    const Matrix p5{Row::list({tp[4].x}), Row::list({tp[4].y}), Row::list({1})};
+    const Matrix cp5 = c * p5;
+
+    const double sw = screen_size.width;
+    const double sh = screen_size.height;
+    const double dx = monitor.monitor_geometry.x / sw;
+    const double dy = monitor.monitor_geometry.y / sh;
+    print(offsets_line(dx, dy));
+
+    c.set({0, 1}, element(c, 0, 1) * (sh / sw));
+    c.set({0, 2}, element(c, 0, 2) * (1 / sw));
+    c.set({0, 2}, element(c, 0, 2) + ((element(c, 0, 0) * dx + element(c, 0, 1) * dy) - dx));
+    c.set({1, 0}, element(c, 1, 0) * (sw / sh));
+    c.set({1, 2}, element(c, 1, 2) * (1 / sh));
+    c.set({1, 2}, element(c, 1, 2) + ((element(c, 1, 0) * dx + element(c, 1, 1) * dy) - dy));
+
+    std::vector<double> matrix;
+    for (const Number& number : c.flatten()) {
+        matrix.push_back(number.real());
+    }
+    const double delta =
+        std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
+
+    ResultRecord result{delta, matrix_text(matrix)};
+    print(accuracy_line(result.accuracy));
+    for (const std::string& line : xinput_by_id_lines(device.did, result.matrix_text)) {
+        print(line);
+    }
+    for (const std::string& line : xinput_by_name_lines(device.name, result.matrix_text)) {
+        print(line);
+    }
+    print(udev_rule_line(device, result.matrix_text));
+    return result;
+}
+
+void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const LineSink& print) {
+    if (!state.calibration) {
+        throw std::logic_error("no calibration monitor to solve for");
+    }
+    const DeviceRecord* device = state.DEVICES.find(did);
+    if (device == nullptr) {
+        throw std::logic_error("no device record for device " + integer_text(did));
+    }
+    ResultRecord result = solve(tp, *device, *state.calibration, state.screen_size, print);
+    state.MATRICES[did].push_back(std::move(result));
+}
+
+}  // namespace ostrevan

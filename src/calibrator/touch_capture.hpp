@@ -1,0 +1,30 @@
+#pragma once
+// Touch capture, per device:
+//
+//   no set in progress --press--> collecting 1
+//   collecting k       --press--> collecting k + 1        (k = 1 .. 3)
+//   collecting 4       --press--> set complete: the list leaves POINTS and is solved
+//
+// Devices interleave freely; each press advances only its own device.
+
+#include "calibrator/calibrator_state.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+namespace ostrevan {
+
+// A press while no monitor shows the targets: the device is known, but no touch is recorded.
+class NoCalibrationMonitor : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Records one press of `device` at `press` (pixels inside the window that received it). The
+// device record is stored first, whatever follows. The touch point is the calibration
+// monitor's origin plus the press position, whichever monitor's window took the press.
+// Returns the five touches when this press completed the device's set; they have then left
+// POINTS already.
+std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, Point press);
+
+}  // namespace ostrevan
