@@ -64,4 +64,13 @@ std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix
            "\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" + matrix + "\"";
 }
 
+std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix) {
+    std::vector<std::string> lines{accuracy_line(accuracy)};
+    for (auto&& command : {xinput_by_id_lines(device.did, matrix), xinput_by_name_lines(device.name, matrix)}) {
+        lines.insert(lines.end(), command.begin(), command.end());
+    }
+    lines.push_back(udev_rule_line(device, matrix));
+    return lines;
+}
+
 }  // namespace ostrevan

@@ -33,4 +33,7 @@ std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::
 // The udev rule that sets the matrix for the device's vendor and product id.
 std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix);
 
+// The end of a report: the accuracy, both xinput commands and the udev rule.
+std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix);
+
 }  // namespace ostrevan

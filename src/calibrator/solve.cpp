@@ -27,17 +27,35 @@ double element(const Matrix& m, long row, long column) { return m.at({row, colum
 
 }  // namespace
 
-// The fit maps touch pixels onto target pixels: each corner triple gives the exact affine map
-// s × inverse(t) of its three touches onto its three targets, and the calibration matrix is
-// their average.
-//
+DesktopOffset desktop_offset(const Rect& monitor_geometry, Size screen_size) {
+    return {monitor_geometry.x / double(screen_size.width), monitor_geometry.y / double(screen_size.height)};
+}
+
 // libinput wants the matrix in fractions of the desktop instead of pixels, and applies it to
 // the whole desktop. Scaling the first row's off-diagonal term by sh/sw, the second row's by
 // sw/sh and the offsets by 1/sw and 1/sh turns the pixel map into a map between fractions.
-// The calibration monitor sits at (dx, dy) in those fractions; the pixel map was fitted with
+// The calibration monitor sits at (dx, dy) in those fractions, and the pixel map was fitted in
 // desktop coordinates, so the origin is shifted by (dx, dy) before the map and back after it:
 // the result sends (u, v) to n(u + dx, v + dy) - (dx, dy), which adds c00·dx + c01·dy - dx to
-// the first offset and c10·dx + c11·dy - dy to the second.
+// the first offset and c10·dx + c11·dy - dy to the second. Each step uses the values left by
+// the steps before it.
+Matrix normalised(Matrix c, DesktopOffset offset, Size screen_size) {
+    const double sw = screen_size.width;
+    const double sh = screen_size.height;
+    const double dx = offset.dx;
+    const double dy = offset.dy;
+    c.set({0, 1}, element(c, 0, 1) * (sh / sw));
+    c.set({0, 2}, element(c, 0, 2) * (1 / sw));
+    c.set({0, 2}, element(c, 0, 2) + ((element(c, 0, 0) * dx + element(c, 0, 1) * dy) - dx));
+    c.set({1, 0}, element(c, 1, 0) * (sw / sh));
+    c.set({1, 2}, element(c, 1, 2) * (1 / sh));
+    c.set({1, 2}, element(c, 1, 2) + ((element(c, 1, 0) * dx + element(c, 1, 1) * dy) - dy));
+    return c;
+}
+
+// Each corner triple gives the exact affine map s × inverse(t) of its three touches onto its
+// three targets; the calibration matrix is their average. The fifth touch, mapped through the
+// pixel matrix, measures how far off the centre target the fit lands.
 ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor,
                    Size screen_size, const LineSink& print) {
     if (tp.size() != target_count) {
@@ -52,40 +70,26 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
         print(s.text());
         triple_matrices.push_back(s * ~t);
     }
-    Matrix c = (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);
+    const Matrix c =
+        (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);
 
     const Matrix p5{Row::list({tp[4].x}), Row::list({tp[4].y}), Row::list({1})};
     const Matrix cp5 = c * p5;
 
-    const double sw = screen_size.width;
-    const double sh = screen_size.height;
-    const double dx = monitor.monitor_geometry.x / sw;
-    const double dy = monitor.monitor_geometry.y / sh;
-    print(offsets_line(dx, dy));
-
-    c.set({0, 1}, element(c, 0, 1) * (sh / sw));
-    c.set({0, 2}, element(c, 0, 2) * (1 / sw));
-    c.set({0, 2}, element(c, 0, 2) + ((element(c, 0, 0) * dx + element(c, 0, 1) * dy) - dx));
-    c.set({1, 0}, element(c, 1, 0) * (sw / sh));
-    c.set({1, 2}, element(c, 1, 2) * (1 / sh));
-    c.set({1, 2}, element(c, 1, 2) + ((element(c, 1, 0) * dx + element(c, 1, 1) * dy) - dy));
+    const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, screen_size);
+    print(offsets_line(offset.dx, offset.dy));
 
     std::vector<double> matrix;
-    for (const Number& number : c.flatten()) {
+    for (const Number& number : normalised(c, offset, screen_size).flatten()) {
         matrix.push_back(number.real());
     }
     const double delta =
         std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
 
     ResultRecord result{delta, matrix_text(matrix)};
-    print(accuracy_line(result.accuracy));
-    for (const std::string& line : xinput_by_id_lines(device.did, result.matrix_text)) {
+    for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
         print(line);
     }
-    for (const std::string& line : xinput_by_name_lines(device.name, result.matrix_text)) {
-        print(line);
-    }
-    print(udev_rule_line(device, result.matrix_text));
     return result;
 }
 

@@ -2,8 +2,19 @@
 
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/report.hpp"
+#include "matrix/matrix.hpp"
 
 namespace ostrevan {
+
+// Where the calibration monitor's corner lies, in fractions of the desktop's width and height.
+struct DesktopOffset {
+    double dx;
+    double dy;
+};
+DesktopOffset desktop_offset(const Rect& monitor_geometry, Size screen_size);
+
+// The averaged pixel matrix `c` rewritten as a libinput calibration matrix for the whole desktop.
+Matrix normalised(Matrix c, DesktopOffset offset, Size screen_size);
 
 // Fits the calibration of one completed set of five touches, printing the report through
 // `print` as it goes. Throws the matrix inverse's "float division by zero" when a triple of

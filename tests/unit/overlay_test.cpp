@@ -1,0 +1,95 @@
+#include "calibrator/overlay.hpp"
+
+#include "calibrator/display_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ostrevan {
+namespace {
+
+const Rgb blue = overlay_result_colour;
+const Rgb green = overlay_pending_colour;
+
+struct Expected {
+    int baseline;
+    Rgb colour;
+    std::string text;
+};
+
+void expect_lines(const CalibratorState& state, const std::vector<Expected>& expected) {
+    const std::vector<OverlayLine> lines = overlay_lines(state);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].baseline, expected[i].baseline) << "line " << i;
+        EXPECT_EQ(lines[i].colour, expected[i].colour) << "line " << i << ": " << lines[i].text;
+        EXPECT_EQ(lines[i].text, expected[i].text) << "line " << i;
+    }
+}
+
+class Overlay : public ::testing::Test {
+protected:
+    Overlay() {
+        state.DEVICES.insert_or_assign(12, {"Example Touch Panel", "0a1b", "2c3d", 12});
+        state.DEVICES.insert_or_assign(14, {"Pen", std::nullopt, std::nullopt, 14});
+    }
+    CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, 1, 8);
+};
+
+TEST_F(Overlay, EmptyStateHasNoLines) { expect_lines(state, {}); }
+
+TEST_F(Overlay, PendingTouchesOfOneDevice) {
+    state.POINTS[12] = {{935, 135.5}, {0.00001, 2160}};
+    expect_lines(state, {{15, green, "0a1b:2c3d  Example Touch Panel  12: "},
+                         {30, green, "1 (935.0, 135.5)"},
+                         {45, green, "2 (1e-05, 2160.0)"}});
+}
+
+TEST_F(Overlay, ResultsComeFirstThenPendingDevicesEachNumberedFromOne) {
+    state.MATRICES[12] = {{0.125, "M1"}, {12.3456, "M2"}};
+    state.POINTS[14] = {{1, 2}, {3, 4}, {5, 6}};
+    expect_lines(state, {{15, blue, "Calibration Matrix 12: "},
+                         {30, blue, "\xE2\x84\x96" "1 accuracy 0.12 ['M1']"},
+                         {45, blue, "\xE2\x84\x96" "2 accuracy 12.35 ['M2']"},
+                         {60, green, "None:None  Pen  14: "},
+                         {75, green, "1 (1.0, 2.0)"},
+                         {90, green, "2 (3.0, 4.0)"},
+                         {105, green, "3 (5.0, 6.0)"}});
+}
+
+TEST_F(Overlay, TwoResultsAndFourTouchesMakeNineLines) {
+    state.MATRICES[12] = {{1.005, "A"}};
+    state.MATRICES[14] = {{2.5, "B"}};
+    state.POINTS[12] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+    const std::vector<OverlayLine> lines = overlay_lines(state);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines.back().baseline, 135);
+    EXPECT_EQ(lines[1].text, "\xE2\x84\x96" "1 accuracy 1.00 ['A']");
+    EXPECT_EQ(lines[3].text, "\xE2\x84\x96" "1 accuracy 2.50 ['B']");
+}
+
+TEST_F(Overlay, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
+    state.DEVICES.insert_or_assign(12, {"Pen\xFF\xC3(\xE2\x84\x96", std::nullopt, std::nullopt, 12});
+    state.POINTS[12] = {{1, 1}};
+    EXPECT_EQ(overlay_lines(state)[0].text, "None:None  Pen\xEF\xBF\xBD\xEF\xBF\xBD(\xE2\x84\x96  12: ");
+}
+
+TEST(ValidUtf8, ReplacesEachMalformedByte) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"Stift \xC3\xBC \xF0\x9F\x96\x8A", "Stift \xC3\xBC \xF0\x9F\x96\x8A"},
+        {"\x80", "\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},   // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+        {"end\xE2\x84", "end\xEF\xBF\xBD\xEF\xBF\xBD"},  // truncated
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan

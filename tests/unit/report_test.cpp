@@ -1,0 +1,109 @@
+#include "calibrator/report.hpp"
+#include "calibrator/report_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace ostrevan {
+namespace {
+
+const std::string worked_matrix =
+    "1.0000000000 0.0000000000 -0.0020833333 0.0000000000 1.0000000000 0.0037037037 0.0000000000 0.0000000000 "
+    "1.0000000000";
+
+TEST(Report, MatrixTextIsNineFixedTenNumbers) {
+    EXPECT_EQ(matrix_text({1, 0, -8 * (1 / 3840.0), 0, 1, 4 * (1 / 1080.0), 0, 0, 1}), worked_matrix);
+    EXPECT_EQ(matrix_text({-1e-17, 0.00000000005, 0.000000000025, 1, 1, 1, 1, 1, 1}),
+              "-0.0000000000 0.0000000001 0.0000000000 1.0000000000 1.0000000000 1.0000000000 1.0000000000 "
+              "1.0000000000 1.0000000000");
+}
+
+TEST(Report, ProgressAndAccuracyLines) {
+    EXPECT_EQ(offsets_line(0.5, 0.0), "0.5 0.0");
+    EXPECT_EQ(offsets_line(0.0, 0.5934065934065934), "0.0 0.5934065934065934");
+    EXPECT_EQ(accuracy_line(2.5), "# Accuracy: 2.5");
+    EXPECT_EQ(accuracy_line(0.0), "# Accuracy: 0.0");
+    EXPECT_EQ(accuracy_line(4.547473508864641e-13), "# Accuracy: 4.547473508864641e-13");
+}
+
+TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
+    EXPECT_EQ(xinput_by_id_lines(12, worked_matrix),
+              (std::vector<std::string>{"xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
+                                        " " + worked_matrix}));
+    EXPECT_EQ(xinput_by_name_lines("Example Touch Panel", worked_matrix),
+              (std::vector<std::string>{
+                  "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
+                  " " + worked_matrix}));
+}
+
+TEST(Report, DeviceNamesAreQuotedForTheShell) {
+    const struct {
+        const char* name;
+        const char* word;
+    } cases[] = {
+        {"Example Touch Panel", "\"Example Touch Panel\""},
+        {"Say \"hi\"", "\"Say \\\"hi\\\"\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"$(touch x) `id` $HOME", "\"\\$(touch x) \\`id\\` \\$HOME\""},
+        {"Pen!X", "\"Pen\"'!'\"X\""},
+        {"!!", "\"\"'!'\"\"'!'\"\""},
+        {"it's", "\"it's\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell_quoted_name(c.name), c.word) << "name " << c.name;
+    }
+}
+
+TEST(Report, UdevRuleNamesTheVendorAndProduct) {
+    EXPECT_EQ(udev_rule_line({"Example Touch Panel", "0a1b", "2c3d", 12}, worked_matrix),
+              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
+              "ENV{ID_VENDOR_ID}==\"0a1b\", ENV{ID_MODEL_ID}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+                  worked_matrix + "\"");
+    EXPECT_EQ(udev_rule_line({"XTEST", std::nullopt, std::nullopt, 4}, "M"),
+              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
+              "ENV{ID_VENDOR_ID}==\"None\", ENV{ID_MODEL_ID}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"M\"");
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+TEST(ReportWriter, WritesEachLineAndReportsAFailingOutputOnce) {
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    {
+        ReportWriter writer(full, errors[1]);
+        writer("first");
+        writer("second");
+    }
+    ::close(full);
+    ::close(errors[1]);
+    const std::string reported = read_all(errors[0]);
+    ::close(errors[0]);
+    EXPECT_NE(reported.find("cannot write the report"), std::string::npos) << reported;
+    EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "one report, not one per line: " << reported;
+
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    ReportWriter writer(lines[1], STDERR_FILENO);
+    writer("a line");
+    writer("");
+    ::close(lines[1]);
+    EXPECT_EQ(read_all(lines[0]), "a line\n\n");
+    ::close(lines[0]);
+}
+
+}  // namespace
+}  // namespace ostrevan

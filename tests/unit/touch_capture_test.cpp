@@ -1,0 +1,77 @@
+#include "calibrator/touch_capture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ostrevan {
+namespace {
+
+DeviceRecord device(DeviceId did, std::string name = "Pen") { return {std::move(name), "0a1b", std::nullopt, did}; }
+
+std::vector<DeviceId> keys(const InsertionOrderedMap<DeviceId, TouchList>& map) {
+    std::vector<DeviceId> ids;
+    for (const auto& entry : map) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+class TouchCapture : public ::testing::Test {
+protected:
+    CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, 1, 8);
+};
+
+TEST_F(TouchCapture, TouchesAreDesktopPointsFromTheCalibrationMonitorOrigin) {
+    // A press inside another monitor's window still adds the calibration monitor's origin.
+    EXPECT_FALSE(record_press(state, device(4), {100, 50}));
+    EXPECT_EQ(*state.POINTS.find(4), (TouchList{{2020.0, 50.0}}));
+}
+
+TEST_F(TouchCapture, TwoDevicesInterleaveAndTheSixthPressStartsANewListAtTheEnd) {
+    for (int press = 0; press < 4; ++press) {
+        EXPECT_FALSE(record_press(state, device(12), {double(press), 0}));
+        EXPECT_FALSE(record_press(state, device(14), {0, double(press)}));
+    }
+    const auto completed = record_press(state, device(12), {4, 0});
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(*completed, (TouchList{{1920, 0}, {1921, 0}, {1922, 0}, {1923, 0}, {1924, 0}}));
+    EXPECT_EQ(keys(state.POINTS), (std::vector<DeviceId>{14}));
+    EXPECT_EQ(state.POINTS.find(14)->size(), 4u);
+
+    EXPECT_FALSE(record_press(state, device(12), {7, 7}));
+    EXPECT_EQ(keys(state.POINTS), (std::vector<DeviceId>{14, 12}));
+    EXPECT_EQ(*state.POINTS.find(12), (TouchList{{1927, 7}}));
+    // The device record is refreshed at every press and keeps its first place.
+    record_press(state, device(14, "Renamed"), {0, 0});
+    EXPECT_EQ(state.DEVICES.find(14)->name, "Renamed");
+    EXPECT_EQ(state.DEVICES.begin()->first, 12);
+}
+
+TEST(TouchCaptureWithoutCalibrationMonitor, KeepsTheDeviceButRecordsNoTouch) {
+    CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}}, 1, 8);
+    try {
+        record_press(state, device(4), {10, 10});
+        FAIL() << "a press without a calibration monitor must fail";
+    } catch (const NoCalibrationMonitor& error) {
+        EXPECT_NE(std::string(error.what()).find("the desktop has 1 monitor and the calibration monitor is monitor 1"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(state.DEVICES.find(4));
+    EXPECT_TRUE(state.POINTS.empty());
+}
+
+TEST(InsertionOrderedMap, ReinsertedKeyGoesLastReplacedKeyStays) {
+    InsertionOrderedMap<int, int> map;
+    map.insert_or_assign(3, 30);
+    map.insert_or_assign(1, 10);
+    map.insert_or_assign(2, 20);
+    map.insert_or_assign(3, 31);
+    EXPECT_EQ(map.take(1), 10);
+    EXPECT_FALSE(map.take(1));
+    map.insert_or_assign(1, 11);
+    std::vector<std::pair<int, int>> entries(map.begin(), map.end());
+    EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{3, 31}, {2, 20}, {1, 11}}));
+}
+
+}  // namespace
+}  // namespace ostrevan
