@@ -30,17 +30,13 @@ private:
     struct Canvas {
         Calibrator* calibrator;
         int n;
-        gboolean draw(GtkWidget* area, cairo_t* ctx);
-        gboolean draw_main(GtkWidget* area, cairo_t* ctx);
+        gboolean on_draw(GtkWidget* area, cairo_t* ctx);       // every monitor but the calibration monitor
+        gboolean on_draw_main(GtkWidget* area, cairo_t* ctx);  // the calibration monitor
     };
 
     gboolean on_click(GtkWidget* widget, GdkEventButton* event);
     void calculate(const TouchList& tp, DeviceId did);
-    gboolean on_draw(int n, GtkWidget* area, cairo_t* ctx);
-    gboolean on_draw_main(int n, GtkWidget* area, cairo_t* ctx);
-    void print_n(int n, GtkWidget* area, cairo_t* ctx);
-    void draw_x(cairo_t* ctx, double x, double y, int i);
-    void redraw();
+    void redraw();  // asks every canvas to repaint
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process

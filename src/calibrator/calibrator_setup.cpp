@@ -50,7 +50,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
         const bool shows_targets = state.calibration && static_cast<std::size_t>(state.calibration->index) == m;
         g_signal_connect(area, "draw",
-                         shows_targets ? signal_callback<&Canvas::draw_main>() : signal_callback<&Canvas::draw>(),
+                         shows_targets ? signal_callback<&Canvas::on_draw_main>() : signal_callback<&Canvas::on_draw>(),
                          &canvas);
     }
 }
