@@ -5,12 +5,57 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+
+namespace {
+
+constexpr int usage_error = 2;
+
+const char* const summary =
+    "Calibrates touch screens and pen tablets on an X11 desktop whose input devices use libinput.\n"
+    "\n"
+    "Opens a full-screen window on every monitor. Monitor 1 (the second) shows five numbered targets:\n"
+    "touch them in order, 1 to 5, with the device to calibrate; several devices can take turns.\n"
+    "After a device's fifth touch, standard output gets the accuracy, two xinput commands that apply\n"
+    "the calibration now, and a udev rule that applies it permanently. Nothing is applied by ostrevan\n"
+    "itself. Close any of its windows to quit.";
+
+// Reads GTK's own options (--display and the others). The program has none of its own, so
+// anything else on the command line is a mistake worth stopping for.
+bool parse_command_line(int& argc, char**& argv) {
+    std::unique_ptr<GOptionContext, decltype(&g_option_context_free)> context(g_option_context_new(nullptr),
+                                                                               g_option_context_free);
+    g_option_context_set_summary(context.get(), summary);
+    g_option_context_add_group(context.get(), gtk_get_option_group(FALSE));
+    GError* error = nullptr;
+    if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
+        std::fprintf(stderr, "ostrevan: %s\nTry 'ostrevan --help' for more information.\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "ostrevan: unexpected argument '%s': ostrevan takes no arguments\n"
+                             "Try 'ostrevan --help' for more information.\n", argv[1]);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // A closed pipe on standard output must not end a calibration: the write fails and says so.
     std::signal(SIGPIPE, SIG_IGN);
+    if (!parse_command_line(argc, argv)) {
+        return usage_error;
+    }
     if (!gtk_init_check(&argc, &argv)) {
-        std::fputs("ostrevan: cannot open the display: start ostrevan on an X11 desktop (is DISPLAY set?)\n", stderr);
+        const char* name = gdk_get_display_arg_name();
+        if (name == nullptr) {
+            name = g_getenv("DISPLAY");
+        }
+        std::fprintf(stderr, "ostrevan: cannot open the display '%s': start ostrevan on an X11 desktop\n",
+                     name ? name : "");
         return 1;
     }
     try {
