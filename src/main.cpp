@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
         if (name == nullptr) {
             name = g_getenv("DISPLAY");
         }
-        std::fprintf(stderr, "ostrevan: cannot open the display '%s': start ostrevan on an X11 desktop\n",
-                     name ? name : "");
+        if (name == nullptr || *name == '\0') {
+            std::fputs("ostrevan: no display to open: start ostrevan on an X11 desktop, or give --display\n", stderr);
+        } else {
+            std::fprintf(stderr, "ostrevan: cannot open the display '%s': start ostrevan on an X11 desktop\n", name);
+        }
         return 1;
     }
     try {
