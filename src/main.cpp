@@ -1,11 +1,11 @@
-#include "calibrator/calibrator.hpp"
-
 #include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#include "calibrator/calibrator.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ const char* const summary =
 // anything else on the command line is a mistake worth stopping for.
 bool parse_command_line(int& argc, char**& argv) {
     std::unique_ptr<GOptionContext, decltype(&g_option_context_free)> context(g_option_context_new(nullptr),
-                                                                               g_option_context_free);
+                                                                              g_option_context_free);
     g_option_context_set_summary(context.get(), summary);
     g_option_context_add_group(context.get(), gtk_get_option_group(FALSE));
     GError* error = nullptr;
@@ -34,8 +34,10 @@ bool parse_command_line(int& argc, char**& argv) {
         return false;
     }
     if (argc > 1) {
-        std::fprintf(stderr, "ostrevan: unexpected argument '%s': ostrevan takes no arguments\n"
-                             "Try 'ostrevan --help' for more information.\n", argv[1]);
+        std::fprintf(stderr,
+                     "ostrevan: unexpected argument '%s': ostrevan takes no arguments\n"
+                     "Try 'ostrevan --help' for more information.\n",
+                     argv[1]);
         return false;
     }
     return true;

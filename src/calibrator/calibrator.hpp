@@ -3,13 +3,13 @@
 // feeds the capture and the solve, and the painting of every canvas. The logic lives in the
 // core (calibrator_state.hpp and its neighbours); this class reads GDK and paints with Cairo.
 
-#include "calibrator/calibrator_state.hpp"
-#include "calibrator/report_writer.hpp"
-
 #include <gtk/gtk.h>
 
 #include <deque>
 #include <vector>
+
+#include "calibrator/calibrator_state.hpp"
+#include "calibrator/report_writer.hpp"
 
 namespace ostrevan {
 

@@ -1,11 +1,11 @@
-#include "calibrator/calibrator.hpp"
-#include "calibrator/solve.hpp"
-#include "calibrator/touch_capture.hpp"
-
 #include <gdk/gdkx.h>
 
 #include <functional>
 #include <stdexcept>
+
+#include "calibrator/calibrator.hpp"
+#include "calibrator/solve.hpp"
+#include "calibrator/touch_capture.hpp"
 
 namespace ostrevan {
 namespace {
@@ -22,7 +22,8 @@ DeviceRecord source_device_record(const GdkEvent* event) {
         throw std::runtime_error("press ignored: GDK reports no source device for it");
     }
     if (!GDK_IS_X11_DEVICE_XI2(device)) {
-        throw std::runtime_error("press ignored: its device has no X input device id (ostrevan needs X11 with XInput 2)");
+        throw std::runtime_error(
+            "press ignored: its device has no X input device id (ostrevan needs X11 with XInput 2)");
     }
     const gchar* name = gdk_device_get_name(device);
     return {name ? name : "", optional_text(gdk_device_get_vendor_id(device)),
@@ -48,6 +49,8 @@ gboolean Calibrator::on_click(GtkWidget*, GdkEventButton* event) {
     return FALSE;
 }
 
-void Calibrator::calculate(const TouchList& tp, DeviceId did) { ostrevan::calculate(state, tp, did, std::ref(report)); }
+void Calibrator::calculate(const TouchList& tp, DeviceId did) {
+    ostrevan::calculate(state, tp, did, std::ref(report));
+}
 
 }  // namespace ostrevan

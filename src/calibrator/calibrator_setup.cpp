@@ -1,8 +1,9 @@
-#include "calibrator/calibrator.hpp"
-#include "calibrator/signal_callback.hpp"
+#include <unistd.h>
 
 #include <stdexcept>
-#include <unistd.h>
+
+#include "calibrator/calibrator.hpp"
+#include "calibrator/signal_callback.hpp"
 
 namespace ostrevan {
 namespace {

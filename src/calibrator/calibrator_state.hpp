@@ -2,14 +2,14 @@
 // Everything the calibrator knows: the layout read once at start, and the three per-device maps
 // that presses change. Press handling, the solve and the overlay all work on this record.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "calibrator/device_record.hpp"
 #include "calibrator/geometry.hpp"
 #include "calibrator/insertion_ordered_map.hpp"
 #include "calibrator/layout.hpp"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace ostrevan {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Where the canvases put their marks, in drawing-area pixels (monitor-local coordinates).
 
-#include "calibrator/geometry.hpp"
-
 #include <array>
 #include <string>
+
+#include "calibrator/geometry.hpp"
 
 namespace ostrevan {
 

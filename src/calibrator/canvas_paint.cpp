@@ -1,15 +1,17 @@
 #include "calibrator/canvas_paint.hpp"
 
+#include <stdexcept>
+
 #include "calibrator/canvas_layout.hpp"
 #include "calibrator/overlay.hpp"
 #include "matrix/number_text.hpp"
 
-#include <stdexcept>
-
 namespace ostrevan {
 namespace {
 
-void set_colour(cairo_t* ctx, const Rgb& colour) { cairo_set_source_rgb(ctx, colour.red, colour.green, colour.blue); }
+void set_colour(cairo_t* ctx, const Rgb& colour) {
+    cairo_set_source_rgb(ctx, colour.red, colour.green, colour.blue);
+}
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 // in tests and benchmarks, an image surface. Only the font size and the source colour are ever
 // set: the context's default font face, line width and line cap apply.
 
-#include "calibrator/calibrator_state.hpp"
-
 #include <cairo.h>
+
+#include "calibrator/calibrator_state.hpp"
 
 namespace ostrevan {
 

@@ -18,6 +18,8 @@ struct DeviceRecord {
 };
 
 // A vendor or product id as text: the id itself, or None when there is none.
-inline std::string id_text(const std::optional<std::string>& id) { return id.value_or("None"); }
+inline std::string id_text(const std::optional<std::string>& id) {
+    return id.value_or("None");
+}
 
 }  // namespace ostrevan

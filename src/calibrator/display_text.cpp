@@ -5,7 +5,9 @@ namespace {
 
 const char* const replacement_character = "\xEF\xBF\xBD";
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when there is none
 // (overlong forms, surrogates and code points above U+10FFFF are malformed).
@@ -22,12 +24,16 @@ std::size_t sequence_length(std::string_view text) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) second_min = 0xA0;
-        if (lead == 0xED) second_max = 0x9F;
+        if (lead == 0xE0)
+            second_min = 0xA0;
+        if (lead == 0xED)
+            second_max = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) second_min = 0x90;
-        if (lead == 0xF4) second_max = 0x8F;
+        if (lead == 0xF0)
+            second_min = 0x90;
+        if (lead == 0xF4)
+            second_max = 0x8F;
     } else {
         return 0;
     }

@@ -1,11 +1,11 @@
 #pragma once
 // The monitor layout: the desktop bounding box and the calibration monitor with its targets.
 
-#include "calibrator/geometry.hpp"
-
 #include <array>
 #include <optional>
 #include <vector>
+
+#include "calibrator/geometry.hpp"
 
 namespace ostrevan {
 

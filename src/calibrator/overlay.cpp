@@ -1,9 +1,9 @@
 #include "calibrator/overlay.hpp"
 
+#include <stdexcept>
+
 #include "calibrator/display_text.hpp"
 #include "matrix/number_text.hpp"
-
-#include <stdexcept>
 
 namespace ostrevan {
 namespace {

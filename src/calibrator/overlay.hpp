@@ -2,11 +2,11 @@
 // The text block in the top-left corner of the calibration monitor: every result so far, then
 // every device with touches pending, one line each.
 
-#include "calibrator/calibrator_state.hpp"
-#include "calibrator/canvas_layout.hpp"
-
 #include <string>
 #include <vector>
+
+#include "calibrator/calibrator_state.hpp"
+#include "calibrator/canvas_layout.hpp"
 
 namespace ostrevan {
 

@@ -24,9 +24,13 @@ std::string matrix_text(const std::vector<double>& nine_numbers) {
     return text;
 }
 
-std::string offsets_line(double dx, double dy) { return shortest_text(dx) + " " + shortest_text(dy); }
+std::string offsets_line(double dx, double dy) {
+    return shortest_text(dx) + " " + shortest_text(dy);
+}
 
-std::string accuracy_line(double accuracy) { return "# Accuracy: " + shortest_text(accuracy); }
+std::string accuracy_line(double accuracy) {
+    return "# Accuracy: " + shortest_text(accuracy);
+}
 
 std::string shell_quoted_name(std::string_view name) {
     std::string word = "\"";

@@ -2,12 +2,12 @@
 // The lines of a calibration report, each without its newline. What the user pastes into a
 // shell or a udev rules file comes from here, so every character counts.
 
-#include "calibrator/device_record.hpp"
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calibrator/device_record.hpp"
 
 namespace ostrevan {
 

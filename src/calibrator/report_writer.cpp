@@ -1,8 +1,9 @@
 #include "calibrator/report_writer.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace ostrevan {
 namespace {

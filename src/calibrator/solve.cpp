@@ -1,11 +1,11 @@
 #include "calibrator/solve.hpp"
 
-#include "matrix/matrix.hpp"
-#include "matrix/number_text.hpp"
-
 #include <array>
 #include <cmath>
 #include <stdexcept>
+
+#include "matrix/matrix.hpp"
+#include "matrix/number_text.hpp"
 
 namespace ostrevan {
 namespace {
@@ -23,7 +23,9 @@ Matrix homogeneous_columns(const Points& points, const std::array<std::size_t, 3
     return Matrix{Row::fixed({a.x, b.x, c.x}), Row::fixed({a.y, b.y, c.y}), Row::fixed({1, 1, 1})};
 }
 
-double element(const Matrix& m, long row, long column) { return m.at({row, column}).real(); }
+double element(const Matrix& m, long row, long column) {
+    return m.at({row, column}).real();
+}
 
 }  // namespace
 
@@ -56,8 +58,8 @@ Matrix normalised(Matrix c, DesktopOffset offset, Size screen_size) {
 // Each corner triple gives the exact affine map s × inverse(t) of its three touches onto its
 // three targets; the calibration matrix is their average. The fifth touch, mapped through the
 // pixel matrix, measures how far off the centre target the fit lands.
-ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor,
-                   Size screen_size, const LineSink& print) {
+ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor, Size screen_size,
+                   const LineSink& print) {
     if (tp.size() != target_count) {
         throw std::invalid_argument("a calibration needs exactly five touches");
     }

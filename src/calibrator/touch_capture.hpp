@@ -7,10 +7,10 @@
 //
 // Devices interleave freely; each press advances only its own device.
 
-#include "calibrator/calibrator_state.hpp"
-
 #include <optional>
 #include <stdexcept>
+
+#include "calibrator/calibrator_state.hpp"
 
 namespace ostrevan {
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/canvas_layout.hpp"
-
-#include <gtest/gtest.h>
 
 namespace ostrevan {
 namespace {

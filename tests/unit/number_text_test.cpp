@@ -79,9 +79,9 @@ TEST(FixedText, RoundsTheExactValueTiesToEven) {
         {-0.0, 10, "-0.0000000000"},
         {0.00000000005, 10, "0.0000000001"},  // the double lies just above the midpoint
         {0.000000000025, 10, "0.0000000000"},
-        {0.125, 2, "0.12"},                   // an exact tie goes to the even digit
+        {0.125, 2, "0.12"},  // an exact tie goes to the even digit
         {0.375, 2, "0.38"},
-        {1.005, 2, "1.00"},                   // the double lies just below 1.005
+        {1.005, 2, "1.00"},  // the double lies just below 1.005
         {12.3456, 2, "12.35"},
         {2.5, 2, "2.50"},
         {1e22, 2, "10000000000000000000000.00"},

@@ -1,8 +1,8 @@
 #include "calibrator/overlay.hpp"
 
-#include "calibrator/display_text.hpp"
-
 #include <gtest/gtest.h>
+
+#include "calibrator/display_text.hpp"
 
 namespace ostrevan {
 namespace {
@@ -35,7 +35,9 @@ protected:
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, 1, 8);
 };
 
-TEST_F(Overlay, EmptyStateHasNoLines) { expect_lines(state, {}); }
+TEST_F(Overlay, EmptyStateHasNoLines) {
+    expect_lines(state, {});
+}
 
 TEST_F(Overlay, PendingTouchesOfOneDevice) {
     state.POINTS[12] = {{935, 135.5}, {0.00001, 2160}};
@@ -48,8 +50,12 @@ TEST_F(Overlay, ResultsComeFirstThenPendingDevicesEachNumberedFromOne) {
     state.MATRICES[12] = {{0.125, "M1"}, {12.3456, "M2"}};
     state.POINTS[14] = {{1, 2}, {3, 4}, {5, 6}};
     expect_lines(state, {{15, blue, "Calibration Matrix 12: "},
-                         {30, blue, "\xE2\x84\x96" "1 accuracy 0.12 ['M1']"},
-                         {45, blue, "\xE2\x84\x96" "2 accuracy 12.35 ['M2']"},
+                         {30, blue,
+                          "\xE2\x84\x96"
+                          "1 accuracy 0.12 ['M1']"},
+                         {45, blue,
+                          "\xE2\x84\x96"
+                          "2 accuracy 12.35 ['M2']"},
                          {60, green, "None:None  Pen  14: "},
                          {75, green, "1 (1.0, 2.0)"},
                          {90, green, "2 (3.0, 4.0)"},
@@ -63,8 +69,12 @@ TEST_F(Overlay, TwoResultsAndFourTouchesMakeNineLines) {
     const std::vector<OverlayLine> lines = overlay_lines(state);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines.back().baseline, 135);
-    EXPECT_EQ(lines[1].text, "\xE2\x84\x96" "1 accuracy 1.00 ['A']");
-    EXPECT_EQ(lines[3].text, "\xE2\x84\x96" "1 accuracy 2.50 ['B']");
+    EXPECT_EQ(lines[1].text,
+              "\xE2\x84\x96"
+              "1 accuracy 1.00 ['A']");
+    EXPECT_EQ(lines[3].text,
+              "\xE2\x84\x96"
+              "1 accuracy 2.50 ['B']");
 }
 
 TEST_F(Overlay, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
@@ -81,10 +91,10 @@ TEST(ValidUtf8, ReplacesEachMalformedByte) {
         {"plain", "plain"},
         {"Stift \xC3\xBC \xF0\x9F\x96\x8A", "Stift \xC3\xBC \xF0\x9F\x96\x8A"},
         {"\x80", "\xEF\xBF\xBD"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},   // overlong
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-        {"end\xE2\x84", "end\xEF\xBF\xBD\xEF\xBF\xBD"},  // truncated
+        {"end\xE2\x84", "end\xEF\xBF\xBD\xEF\xBF\xBD"},                            // truncated
     };
     for (const auto& c : cases) {
         EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;

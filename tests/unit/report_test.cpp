@@ -1,12 +1,12 @@
 #include "calibrator/report.hpp"
-#include "calibrator/report_writer.hpp"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "calibrator/report_writer.hpp"
 
 namespace ostrevan {
 namespace {
@@ -31,13 +31,13 @@ TEST(Report, ProgressAndAccuracyLines) {
 }
 
 TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
-    EXPECT_EQ(xinput_by_id_lines(12, worked_matrix),
-              (std::vector<std::string>{"xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
-                                        " " + worked_matrix}));
-    EXPECT_EQ(xinput_by_name_lines("Example Touch Panel", worked_matrix),
-              (std::vector<std::string>{
-                  "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
-                  " " + worked_matrix}));
+    EXPECT_EQ(
+        xinput_by_id_lines(12, worked_matrix),
+        (std::vector<std::string>{"xinput set-float-prop 12 \"libinput Calibration Matrix\" \\", " " + worked_matrix}));
+    EXPECT_EQ(
+        xinput_by_name_lines("Example Touch Panel", worked_matrix),
+        (std::vector<std::string>{"xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
+                                  " " + worked_matrix}));
 }
 
 TEST(Report, DeviceNamesAreQuotedForTheShell) {

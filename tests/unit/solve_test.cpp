@@ -1,10 +1,10 @@
 #include "calibrator/solve.hpp"
 
-#include "matrix/number_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "matrix/number_text.hpp"
 
 namespace ostrevan {
 namespace {

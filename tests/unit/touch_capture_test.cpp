@@ -5,7 +5,9 @@
 namespace ostrevan {
 namespace {
 
-DeviceRecord device(DeviceId did, std::string name = "Pen") { return {std::move(name), "0a1b", std::nullopt, did}; }
+DeviceRecord device(DeviceId did, std::string name = "Pen") {
+    return {std::move(name), "0a1b", std::nullopt, did};
+}
 
 std::vector<DeviceId> keys(const InsertionOrderedMap<DeviceId, TouchList>& map) {
     std::vector<DeviceId> ids;
