@@ -1,0 +1,557 @@
+"""End-to-end harness: a private X.Org server with exact monitors, a window
+manager, and the means to drive and watch a GTK program on it.
+
+    with XSession([(1920, 1080, 0, 0), (1366, 768, 1920, 0)]) as x:
+        app = x.start([PROGRAM])
+        windows = x.wait_for_windows(app)
+        x.press(2000, 100)
+        lines = app.wait_for_stdout_lines(1)
+
+Every wait polls a condition until it holds or a bounded time-out passes; a
+time-out raises HarnessTimeout (an AssertionError) that says what was
+awaited and what was seen last. Everything started is stopped and every
+temporary file removed when the session ends, also when a test fails.
+
+Programs: XPRESS names the press helper (set by CTest).
+"""
+
+import collections
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+TIMEOUT = 30.0
+"""Default bound of every wait, in seconds: generous, as a loaded machine
+may need far longer than an idle one; a passing test never waits for it."""
+
+POLL = 0.02
+
+XORG = "/usr/lib/xorg/Xorg"
+
+
+
+class Monitor(collections.namedtuple("Monitor", "width height x y")):
+    """A monitor's geometry in desktop pixels."""
+
+    def corners(self):
+        """Its four corner pixels: top left, top right, bottom left, bottom
+        right."""
+        right, bottom = self.x + self.width - 1, self.y + self.height - 1
+        return [(self.x, self.y), (right, self.y), (self.x, bottom), (right, bottom)]
+
+
+Window = collections.namedtuple("Window", "id pid viewable x y width height")
+Device = collections.namedtuple("Device", "name id use")
+
+XORG_CONF = """\
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam {video_ram}
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual {width} {height}
+  EndSubSection
+EndSection
+"""
+
+
+class HarnessTimeout(AssertionError):
+    pass
+
+
+def wait_until(condition, what, timeout=TIMEOUT):
+    """Calls condition() until it returns a true value and returns that
+    value. condition may instead return (False, description of what it saw)
+    to have the description in the time-out message."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        seen = None
+        if isinstance(result, tuple) and len(result) == 2 and result[0] is False:
+            seen = result[1]
+        elif result:
+            return result
+        if time.monotonic() > deadline:
+            raise HarnessTimeout(
+                "timed out after %gs waiting for %s%s"
+                % (timeout, what, "; last seen: %s" % (seen,) if seen is not None else "")
+            )
+        time.sleep(POLL)
+
+
+def mode_line(width, height):
+    """A mode of exactly width x height pixels at about 60 Hz: small fixed
+    blanking, unlike cvt, which rounds the width to a multiple of 8."""
+    htotal, vtotal = width + 64, height + 8
+    clock_mhz = htotal * vtotal * 60 / 1e6
+    return [
+        "%.3f" % clock_mhz,
+        str(width), str(width + 16), str(width + 32), str(htotal),
+        str(height), str(height + 2), str(height + 4), str(vtotal),
+    ]
+
+
+def _tool(name):
+    path = os.environ.get(name)
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError("%s must name the built program (CTest sets it)" % name)
+    return path
+
+
+class App:
+    """A program started in a session, its standard output and error read
+    line by line in background threads."""
+
+    def __init__(self, args, env, cwd=None):
+        self.args = list(args)
+        self._lock = threading.Condition(threading.RLock())
+        self._stdout = []
+        self._stderr = []
+        self._open_streams = 2
+        self.process = subprocess.Popen(
+            _orphan_guard() + self.args,
+            env=env, cwd=cwd,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True,
+        )
+        self.pid = self.process.pid
+        for stream, lines in ((self.process.stdout, self._stdout), (self.process.stderr, self._stderr)):
+            threading.Thread(target=self._read, args=(stream, lines), daemon=True).start()
+
+    def _read(self, stream, lines):
+        for raw in stream:
+            with self._lock:
+                lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self._lock.notify_all()
+        stream.close()
+        with self._lock:
+            self._open_streams -= 1
+            self._lock.notify_all()
+
+    @property
+    def stdout_lines(self):
+        with self._lock:
+            return list(self._stdout)
+
+    @property
+    def stderr_lines(self):
+        with self._lock:
+            return list(self._stderr)
+
+    def describe(self):
+        return "%s (pid %d, status %s)\n--- stdout:\n%s\n--- stderr:\n%s" % (
+            " ".join(self.args), self.pid, self.process.poll(),
+            "\n".join(self.stdout_lines), "\n".join(self.stderr_lines))
+
+    def wait_for_stdout_lines(self, count, timeout=TIMEOUT):
+        """Waits until the program has written at least count lines to
+        standard output and returns the first count of them. Fails early
+        when the program ends with fewer."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while len(self._stdout) < count:
+                remaining = deadline - time.monotonic()
+                if self._open_streams == 0 or remaining <= 0:
+                    raise HarnessTimeout(
+                        "%s waiting for %d lines of standard output from %s"
+                        % ("timed out after %gs" % timeout if remaining <= 0 else "gave up",
+                           count, self.describe()))
+                self._lock.wait(min(remaining, 1.0))
+            return self._stdout[:count]
+
+    def wait(self, timeout=TIMEOUT):
+        """Waits for the program to end; returns its exit status (negative:
+        killed by that signal), once all its output has been read."""
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessTimeout("timed out after %gs waiting for %s to end\n%s"
+                                 % (timeout, self.args[0], self.describe())) from None
+        with self._lock:
+            self._lock.wait_for(lambda: self._open_streams == 0, timeout)
+        return status
+
+    def stop(self):
+        _stop_group(self.process)
+
+
+def _orphan_guard():
+    """Children die with the test when it is killed outright (a CTest
+    time-out), so that no server outlives its test."""
+    setpriv = shutil.which("setpriv")
+    return [setpriv, "--pdeathsig", "KILL", "--"] if setpriv else []
+
+
+def _stop_group(process, grace=10.0):
+    """Ends a child's whole process group: SIGTERM, then SIGKILL after the
+    grace period."""
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            pass
+        except ProcessLookupError:
+            pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    process.wait()
+
+
+class Screenshot:
+    """The whole desktop as 8-bit RGB."""
+
+    def __init__(self, ppm):
+        match = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+        if not match or match.group(3) != b"255":
+            raise ValueError("not an 8-bit binary PPM image")
+        self.width, self.height = int(match.group(1)), int(match.group(2))
+        self.data = ppm[match.end():]
+        self.ppm = ppm
+        if len(self.data) < self.width * self.height * 3:
+            raise ValueError("truncated PPM image")
+
+    def pixel(self, x, y):
+        """(r, g, b), each 0 to 255, of desktop pixel (x, y)."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
+        offset = (y * self.width + x) * 3
+        return tuple(self.data[offset:offset + 3])
+
+    def save(self, path):
+        with open(path, "wb") as out:
+            out.write(self.ppm)
+
+
+class XSession:
+    """A private X.Org server (dummy driver) with the given monitors, each
+    (width, height, x, y) in desktop pixels, in output order, and openbox as
+    its window manager. Use as a context manager."""
+
+    def __init__(self, monitors):
+        self.monitors = [Monitor(*m) for m in monitors]
+        if not self.monitors:
+            raise ValueError("a session needs at least one monitor")
+        if min(m.x for m in self.monitors) != 0 or min(m.y for m in self.monitors) != 0:
+            # xrandr moves every layout so that it starts at the origin.
+            raise ValueError("the monitors must reach x = 0 and y = 0: %s" % self.monitors)
+        self.display = None
+        self.apps = []
+        self._xorg = None
+        self._wm = None
+        self._dir = None
+        self._xpress = _tool("XPRESS")
+
+    # Set-up and tear-down.
+
+    def __enter__(self):
+        self._dir = tempfile.mkdtemp(prefix="ostrevan-e2e-")
+        try:
+            self._start_xorg()
+            self._set_layout()
+            self._start_wm()
+        except BaseException:
+            self._tear_down()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if kind is not None:
+            for app in self.apps:
+                sys.stderr.write("\n=== %s\n" % app.describe())
+        self._tear_down()
+        return False
+
+    def _tear_down(self):
+        for app in self.apps:
+            app.stop()
+        for process in (self._wm, self._xorg):
+            if process is not None:
+                _stop_group(process)
+        # A server that had to be killed leaves its lock and socket behind;
+        # the next server on that number finds the lock stale and takes over.
+        shutil.rmtree(self._dir, ignore_errors=True)
+
+    def _path(self, name):
+        return os.path.join(self._dir, name)
+
+    def _start_xorg(self):
+        # Room for the desktop, and for the dummy driver's initial mode.
+        width = max(-(-self._desktop_size()[0] // 8) * 8, 1024)
+        height = max(self._desktop_size()[1], 768)
+        with open(self._path("xorg.conf"), "w") as conf:
+            conf.write(XORG_CONF.format(width=width, height=height,
+                                        video_ram=width * height * 4 // 1024 + 1024))
+        os.mkdir(self._path("xorg.conf.d"))
+        # -displayfd: the server picks a free display number itself (safe
+        # when several sessions start at once) and writes it when ready.
+        ready_read, ready_write = os.pipe()
+        try:
+            with open(self._path("xorg.err"), "wb") as errors:
+                self._xorg = subprocess.Popen(
+                    _orphan_guard() + [
+                        XORG, "-displayfd", str(ready_write), "-noreset", "-nolisten", "tcp",
+                        "-config", self._path("xorg.conf"), "-configdir", self._path("xorg.conf.d"),
+                        "-logfile", self._path("xorg.log")],
+                    pass_fds=(ready_write,), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
+            os.close(ready_write)
+            ready_write = None
+            number = b""
+            deadline = time.monotonic() + TIMEOUT
+            while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                readable = select.select([ready_read], [], [], max(remaining, 0))[0]
+                chunk = os.read(ready_read, 16) if readable else None
+                if not chunk:
+                    raise RuntimeError("X.Org did not start (%s)\n%s" % (
+                        "time-out" if chunk is None else "exited", self._xorg_log_tail()))
+                number += chunk
+        finally:
+            os.close(ready_read)
+            if ready_write is not None:
+                os.close(ready_write)
+        self.display = ":" + number.decode().strip()
+
+    def _desktop_size(self):
+        """Width and height of the frame buffer: up to the far edges of the
+        monitors."""
+        return (max(m.x + m.width for m in self.monitors),
+                max(m.y + m.height for m in self.monitors))
+
+    def _xorg_log_tail(self):
+        text = ""
+        for name in ("xorg.err", "xorg.log"):
+            try:
+                with open(self._path(name), errors="replace") as log:
+                    text += "".join(log.readlines()[-15:])
+            except FileNotFoundError:
+                pass
+        return text
+
+    def _set_layout(self):
+        modes = {}
+        for m in self.monitors:
+            name = "e2e_%dx%d" % (m.width, m.height)
+            if name not in modes:
+                self.run(["xrandr", "--newmode", name] + mode_line(m.width, m.height))
+                modes[name] = True
+        layout = ["xrandr", "--fb", "%dx%d" % self._desktop_size()]
+        for index, m in enumerate(self.monitors):
+            output, mode = "DUMMY%d" % index, "e2e_%dx%d" % (m.width, m.height)
+            self.run(["xrandr", "--addmode", output, mode])
+            layout += ["--output", output, "--mode", mode, "--pos", "%dx%d" % (m.x, m.y)]
+        self.run(layout)
+        # The server refreshes its monitor list, which GDK reads, only on a
+        # full query.
+        self.run(["xrandr", "-q"])
+        listed = re.findall(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)",
+                            self.run(["xrandr", "--listmonitors"]).stdout, re.M)
+        if [Monitor(*map(int, fields)) for fields in listed] != self.monitors:
+            raise RuntimeError("monitor layout is %s, not %s" % (listed, self.monitors))
+
+    def _start_wm(self):
+        with open(self._path("openbox.err"), "wb") as errors:
+            self._wm = subprocess.Popen(
+                _orphan_guard() + ["openbox", "--sm-disable"], env=self.env(),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+                start_new_session=True)
+
+        # Without a window manager, GTK ignores full screen; openbox redirects
+        # the root's map requests before it announces itself here.
+        def announced():
+            if self._wm.poll() is not None:
+                raise RuntimeError("openbox exited with status %d" % self._wm.returncode)
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+            return "window id #" in out
+
+        wait_until(announced, "openbox to announce itself")
+
+    def env(self, extra=None):
+        """The environment of a client of this session."""
+        env = dict(os.environ)
+        # Nothing from the caller's desktop: no other display, bus, theme or
+        # scale.
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
+                     "GTK_THEME", "GDK_SCALE", "GDK_DPI_SCALE"):
+            env.pop(name, None)
+        home = self._path("home")
+        env.update({
+            "DISPLAY": self.display,
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+        })
+        env.update(extra or {})
+        return env
+
+    # Programs.
+
+    def run(self, args, check=True):
+        """Runs a command-line client to its end; returns the
+        CompletedProcess with text stdout and stderr."""
+        done = subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=TIMEOUT)
+        if check and done.returncode != 0:
+            raise RuntimeError("%s failed with status %d: %s"
+                               % (" ".join(args), done.returncode, done.stderr.strip()))
+        return done
+
+    def start(self, args, env=None, cwd=None):
+        """Starts a program on this display; returns its App. env adds to or
+        overrides the session's client environment."""
+        app = App(args, self.env(env), cwd)
+        self.apps.append(app)
+        return app
+
+    # Windows.
+
+    def windows(self, pid=None):
+        """The top-level client windows (optionally only those whose
+        _NET_WM_PID is pid), as Window records with desktop geometry."""
+        found = []
+        for line in self.run([self._xpress, "windows"]).stdout.splitlines():
+            wid, wpid, viewable, x, y, width, height = line.split()
+            window = Window(int(wid, 16), int(wpid), viewable == "1",
+                            int(x), int(y), int(width), int(height))
+            if pid is None or window.pid == pid:
+                found.append(window)
+        return found
+
+    def wait_for_windows(self, app, geometries=None, timeout=TIMEOUT):
+        """Waits until app has a viewable window at each of geometries, each
+        (width, height, x, y), by default the session's monitors; returns
+        those windows in the same order."""
+        wanted = [Monitor(*g) for g in (geometries or self.monitors)]
+
+        def matched():
+            if app.process.poll() is not None:
+                raise AssertionError("the program ended while its windows were awaited\n"
+                                     + app.describe())
+            mine = [w for w in self.windows(app.pid) if w.viewable]
+            result = []
+            for g in wanted:
+                at = [w for w in mine if (w.width, w.height, w.x, w.y) == g]
+                if not at:
+                    return False, mine
+                result.append(at[0])
+            return result
+
+        return wait_until(matched, "windows at %s" % wanted, timeout)
+
+    def close(self, window):
+        """Asks the window's client to close it, as a window manager's close
+        button does (WM_DELETE_WINDOW). window is a Window or its id."""
+        self.run([self._xpress, "close", str(getattr(window, "id", window))])
+
+    # Input.
+
+    def press(self, x, y, master=None):
+        """Clicks button 1 at desktop pixel (x, y), through the given master
+        pointer's XTEST device (by default the core pointer's)."""
+        args = [self._xpress, "press", str(x), str(y)]
+        if master is not None:
+            args += ["--master", str(master)]
+        self.run(args)
+
+    def devices(self):
+        """The input devices, as Device(name, id, use), use being for
+        example "master pointer" or "slave  pointer"."""
+        found = []
+        for line in self.run(["xinput", "list"]).stdout.splitlines():
+            match = re.match(r"^[^\w]*(.+?)\s+id=(\d+)\s+\[(.+?)\s+\(\d+\)\]", line)
+            if match:
+                found.append(Device(match.group(1), int(match.group(2)), match.group(3)))
+        return found
+
+    def device_id(self, name):
+        """The id of the one device called name."""
+        ids = [d.id for d in self.devices() if d.name == name]
+        if len(ids) != 1:
+            raise LookupError("%d devices called %r" % (len(ids), name))
+        return ids[0]
+
+    def create_master(self, name):
+        """Adds a master pointer (and keyboard) called name; returns
+        (master pointer id, id of its slave "<name> XTEST pointer")."""
+        self.run(["xinput", "create-master", name])
+
+        def created():
+            ids = {d.name: d.id for d in self.devices()}
+            pair = ids.get(name + " pointer"), ids.get(name + " XTEST pointer")
+            return pair if None not in pair else (False, sorted(ids))
+
+        return wait_until(created, "master pointer %r" % name)
+
+    # Output.
+
+    def screenshot(self):
+        """The whole desktop as it is now."""
+        done = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=TIMEOUT)
+        if done.returncode != 0:
+            raise RuntimeError("import failed: %s" % done.stderr.decode(errors="replace"))
+        return Screenshot(done.stdout)
+
+    def wait_for_pixels(self, expected, timeout=TIMEOUT):
+        """Waits until every desktop pixel (x, y) shows its colour, expected
+        being a mapping {(x, y): (r, g, b)}; returns that screenshot.
+
+        A window that is viewable at its full size may not have laid out its
+        widgets at that size yet, and a press there can then miss them; wait
+        until it shows its content at its far corners before pressing."""
+        def shown():
+            shot = self.screenshot()
+            seen = {xy: shot.pixel(*xy) for xy in expected}
+            return shot if seen == dict(expected) else (False, seen)
+
+        return wait_until(shown, "colours %s" % dict(expected), timeout)
+
+
+def main():
+    """Runs the unittest cases of the calling test file. With --list it
+    prints their ids instead, one a line, for CTest to register each on its
+    own."""
+    if sys.argv[1:] == ["--list"]:
+        suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])
+
+        def ids(tests):
+            for test in tests:
+                if isinstance(test, unittest.TestSuite):
+                    yield from ids(test)
+                else:
+                    yield test.id().split(".", 1)[1]
+
+        print("\n".join(ids(suite)))
+        return
+    unittest.main(module="__main__", verbosity=2)

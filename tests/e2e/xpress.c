@@ -1,0 +1,210 @@
+/*
+ * xpress: the few X requests that the end-to-end tests need and that no
+ * standard command-line tool offers.
+ *
+ *   xpress press X Y [--master ID] [--button N]
+ *       Moves the pointer to desktop pixel (X, Y) and clicks (press, release).
+ *       With --master the click goes through that master pointer's XTEST
+ *       slave: the helper makes the master its client pointer first, and
+ *       XTest then uses the client pointer's XTEST device.
+ *   xpress close WINDOW
+ *       Asks a client to close its top-level window the way a window manager
+ *       does: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+ *   xpress windows
+ *       Lists the top-level client windows, one line each:
+ *       ID PID VIEWABLE X Y WIDTH HEIGHT
+ *       ID is hexadecimal, PID is _NET_WM_PID (0 when absent), VIEWABLE is
+ *       0 or 1, and the geometry is in desktop pixels (frame excluded).
+ *
+ * Every command ends with XSync, so when xpress exits the server has
+ * processed all its requests. Exit status 0 on success, 1 on an X error
+ * or a refused request, 2 on wrong usage.
+ */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int x_errors;
+
+static int count_x_error(Display* dpy, XErrorEvent* event) {
+    char text[256];
+    XGetErrorText(dpy, event->error_code, text, sizeof text);
+    fprintf(stderr, "xpress: X error: %s (request %d.%d)\n", text, event->request_code, event->minor_code);
+    ++x_errors;
+    return 0;
+}
+
+static int usage(void) {
+    fputs(
+        "usage: xpress press X Y [--master ID] [--button N]\n"
+        "       xpress close WINDOW\n"
+        "       xpress windows\n",
+        stderr);
+    return 2;
+}
+
+/* Parses a whole decimal or 0x-prefixed integer; returns 0 on garbage. */
+static int parse_long(const char* text, long* value) {
+    char* end;
+    errno = 0;
+    *value = strtol(text, &end, 0);
+    return errno == 0 && end != text && *end == '\0';
+}
+
+static int finish(Display* dpy) {
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return x_errors ? 1 : 0;
+}
+
+static int press(Display* dpy, int argc, char** argv) {
+    long x, y, master = -1, button = 1;
+    if (argc < 2 || !parse_long(argv[0], &x) || !parse_long(argv[1], &y))
+        return usage();
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return usage();
+        if (strcmp(argv[i], "--master") == 0 && parse_long(argv[i + 1], &master))
+            continue;
+        if (strcmp(argv[i], "--button") == 0 && parse_long(argv[i + 1], &button))
+            continue;
+        return usage();
+    }
+
+    int event_base, error_base, major = 2, minor = 0, opcode;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
+        fputs("xpress: the server has no XTEST extension\n", stderr);
+        return 1;
+    }
+    if (master >= 0) {
+        major = 2;
+        minor = 0;
+        if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event_base, &error_base) ||
+            XIQueryVersion(dpy, &major, &minor) != Success) {
+            fputs("xpress: the server has no XInput 2\n", stderr);
+            return 1;
+        }
+        /* A device that is no master pointer raises an X error: then
+         * nothing is sent at all. */
+        XISetClientPointer(dpy, None, (int)master);
+        XSync(dpy, False);
+        if (x_errors) {
+            fprintf(stderr, "xpress: device %ld is not a master pointer\n", master);
+            return 1;
+        }
+    }
+    XTestFakeMotionEvent(dpy, -1, (int)x, (int)y, CurrentTime);
+    XTestFakeButtonEvent(dpy, (unsigned)button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, (unsigned)button, False, CurrentTime);
+    return finish(dpy);
+}
+
+static int close_window(Display* dpy, int argc, char** argv) {
+    long window;
+    if (argc != 1 || !parse_long(argv[0], &window))
+        return usage();
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)window;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    /* An empty event mask delivers the message to the window's own client. */
+    XSendEvent(dpy, (Window)window, False, NoEventMask, &event);
+    return finish(dpy);
+}
+
+static int has_property(Display* dpy, Window window, Atom property) {
+    int count = 0;
+    Atom* atoms = XListProperties(dpy, window, &count);
+    int found = 0;
+    for (int i = 0; i < count; ++i)
+        found |= atoms[i] == property;
+    if (atoms)
+        XFree(atoms);
+    return found;
+}
+
+static unsigned long window_pid(Display* dpy, Window window, Atom net_wm_pid) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(dpy, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_CARDINAL && format == 32 && count == 1)
+        pid = *(unsigned long*)data;
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+/* A client window is one that the window manager marked with WM_STATE; it
+ * sits somewhere below the root, inside the manager's frame. Unmanaged
+ * top-level windows (override-redirect, not yet mapped) count as well, so
+ * that a test sees a client's window before the manager has taken it. */
+static void list_clients(Display* dpy, Window root, Window window, int depth, Atom wm_state, Atom net_wm_pid) {
+    Window parent, *children = NULL;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        Window child = children[i];
+        int managed = has_property(dpy, child, wm_state);
+        unsigned long pid = window_pid(dpy, child, net_wm_pid);
+        if (managed || (depth == 0 && pid != 0)) {
+            XWindowAttributes attributes;
+            int x, y;
+            Window ignored;
+            if (XGetWindowAttributes(dpy, child, &attributes) &&
+                XTranslateCoordinates(dpy, child, root, 0, 0, &x, &y, &ignored))
+                printf("0x%lx %lu %d %d %d %d %d\n", child, pid, attributes.map_state == IsViewable, x, y,
+                       attributes.width, attributes.height);
+        } else if (depth < 3) {
+            list_clients(dpy, root, child, depth + 1, wm_state, net_wm_pid);
+        }
+    }
+    if (children)
+        XFree(children);
+}
+
+static int windows(Display* dpy, int argc) {
+    if (argc != 0)
+        return usage();
+    Window root = DefaultRootWindow(dpy);
+    /* Keeps the tree still while it is walked. */
+    XGrabServer(dpy);
+    list_clients(dpy, root, root, 0, XInternAtom(dpy, "WM_STATE", False), XInternAtom(dpy, "_NET_WM_PID", False));
+    XUngrabServer(dpy);
+    fflush(stdout);
+    return finish(dpy);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    Display* dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        fprintf(stderr, "xpress: cannot open display %s\n", XDisplayName(NULL));
+        return 1;
+    }
+    XSetErrorHandler(count_x_error);
+    const char* command = argv[1];
+    if (strcmp(command, "press") == 0)
+        return press(dpy, argc - 2, argv + 2);
+    if (strcmp(command, "close") == 0)
+        return close_window(dpy, argc - 2, argv + 2);
+    if (strcmp(command, "windows") == 0)
+        return windows(dpy, argc - 2);
+    XCloseDisplay(dpy);
+    return usage();
+}
