@@ -1,0 +1,127 @@
+"""An independent reference for what the calibrator prints, written with
+Python's floats (IEEE doubles, no fused multiply-add) and Python's own number
+texts: repr() is the shortest text that reads back, "%.10f" the fixed form.
+
+Given the monitor layout and the five touch points of a set, report_block()
+returns the eleven lines the program must print for it.
+"""
+
+TRIPLES = [(0, 1, 2), (0, 1, 3), (0, 2, 3), (1, 2, 3)]
+
+
+class ZeroPivot(ArithmeticError):
+    pass
+
+
+def targets(monitor, a=8):
+    """The five target points of a monitor (width, height, x, y), in monitor
+    and in desktop coordinates."""
+    sw, sh, x, y = monitor
+    dw, dh = sw / a, sh / a
+    mp = [(dw, dh), (sw - dw, dh), (sw - dw, sh - dh), (dw, sh - dh), (sw / 2, sh / 2)]
+    return mp, [(px + x, py + y) for px, py in mp]
+
+
+def screen_size(monitors):
+    x0 = min(m[2] for m in monitors)
+    y0 = min(m[3] for m in monitors)
+    x1 = max(m[2] + m[0] for m in monitors)
+    y1 = max(m[3] + m[1] for m in monitors)
+    return x1 - x0, y1 - y0
+
+
+def columns(points, triple):
+    return [[points[i][0] for i in triple], [points[i][1] for i in triple], [1, 1, 1]]
+
+
+def product(left, right):
+    result = []
+    for row in left:
+        out = []
+        for k in range(len(right[0])):
+            total = 0
+            for j in range(min(len(row), len(right))):
+                total = total + row[j] * right[j][k]
+            out.append(total)
+        result.append(out)
+    return result
+
+
+def inverse(matrix):
+    n = len(matrix)
+    w = [list(row) for row in matrix]
+    v = [[1 if i == j else 0 for j in range(n)] for i in range(n)]
+    for p in range(n):
+        q = w[p][p]
+        if q == 0:
+            raise ZeroPivot("float division by zero")
+        scaler = 1.0 / q
+        for j in range(n):
+            w[p][j] = w[p][j] * scaler
+            v[p][j] = v[p][j] * scaler
+        for r in list(range(p)) + list(range(p + 1, n)):
+            c = w[r][p]
+            for j in range(n):
+                w[r][j] = w[r][j] - c * w[p][j]
+                v[r][j] = v[r][j] - c * v[p][j]
+    return v
+
+
+def matrix_line(m):
+    return "[" + ", ".join("(" + ", ".join(repr(e) for e in row) + ")" for row in m) + "]"
+
+
+def shell_word(name):
+    word = ""
+    for ch in name:
+        if ch in '"\\$`':
+            word += "\\" + ch
+        elif ch == "!":
+            word += "\"'!'\""
+        else:
+            word += ch
+    return '"' + word + '"'
+
+
+def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=None):
+    """The lines of one successful solve; raises ZeroPivot (after which only
+    the lines in the exception's `printed` attribute were due) when a touch
+    matrix cannot be inverted."""
+    monitor = monitors[calibration_index]
+    _, sp = targets(monitor)
+    lines = []
+    triple_matrices = []
+    for triple in TRIPLES:
+        s = columns(sp, triple)
+        lines.append(matrix_line(s))
+        try:
+            triple_matrices.append(product(s, inverse(columns(touches, triple))))
+        except ZeroPivot as error:
+            error.printed = lines
+            raise
+    total = triple_matrices[0]
+    for m in triple_matrices[1:]:
+        total = [[a + b for a, b in zip(ra, rb)] for ra, rb in zip(total, m)]
+    c = [[e / 4 for e in row] for row in total]
+    cp5 = product(c, [[touches[4][0]], [touches[4][1]], [1]])
+    sw, sh = screen_size(monitors)
+    dx, dy = monitor[2] / sw, monitor[3] / sh
+    lines.append(repr(dx) + " " + repr(dy))
+    c[0][1] = c[0][1] * (sh / sw)
+    c[0][2] = c[0][2] * (1 / sw)
+    c[0][2] = c[0][2] + ((c[0][0] * dx + c[0][1] * dy) - dx)
+    c[1][0] = c[1][0] * (sw / sh)
+    c[1][2] = c[1][2] * (1 / sh)
+    c[1][2] = c[1][2] + ((c[1][0] * dx + c[1][1] * dy) - dy)
+    delta = ((cp5[0][0] - sp[4][0]) ** 2.0 + (cp5[1][0] - sp[4][1]) ** 2.0) ** 0.5
+    text = " ".join("%.10f" % e for row in c for e in row)
+    lines.append("# Accuracy: " + repr(delta))
+    lines.append('xinput set-float-prop %d "libinput Calibration Matrix" \\' % did)
+    lines.append(" " + text)
+    lines.append('xinput set-float-prop %s "libinput Calibration Matrix" \\' % shell_word(name))
+    lines.append(" " + text)
+    lines.append(
+        'ACTION=="add|change", KERNEL=="event[0-9]*", ENV{ID_SEAT}=="seat0", '
+        'ENV{ID_VENDOR_ID}=="%s", ENV{ID_MODEL_ID}=="%s", ENV{LIBINPUT_CALIBRATION_MATRIX}="%s"'
+        % (vid or "None", pid or "None", text))
+    return lines, delta, text

@@ -1,0 +1,236 @@
+"""The real calibrator on a private X server: monitor layouts, presses from
+one and two devices, the report on standard output, and what the monitors
+show."""
+
+import os
+import subprocess
+import unittest
+
+import reference
+import xharness
+from xharness import XSession, wait_until
+
+BACKGROUND = (246, 245, 244)  # the default theme's window background
+LIGHT_GREY = (204, 204, 204)
+DARK_GREY = (51, 51, 51)
+RED = (255, 0, 0)
+DARK_BLUE = (0, 0, 128)
+DARK_GREEN = (0, 128, 0)
+CORE_POINTER = "Virtual core XTEST pointer"
+
+SIDE_BY_SIDE = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
+
+
+def has_colour(shot, x0, y0, x1, y1, colour):
+    """Whether any pixel of the rectangle [x0, x1) x [y0, y1) has exactly
+    this colour."""
+    wanted = bytes(colour)
+    for y in range(max(y0, 0), min(y1, shot.height)):
+        row = shot.data[(y * shot.width) * 3:(y * shot.width + shot.width) * 3]
+        start = max(x0, 0) * 3
+        while True:
+            at = row.find(wanted, start, min(x1, shot.width) * 3)
+            if at < 0:
+                break
+            if at % 3 == 0:
+                return True
+            start = at + 1
+    return False
+
+
+def line_band(baseline):
+    """The rows that a 12-pixel text line with this baseline covers."""
+    return baseline - 10, baseline + 3
+
+
+class CalibratorTest(unittest.TestCase):
+    """Starts a private X server with `layout` and the calibrator on it, and
+    waits until every window shows its content at its full size."""
+
+    def start(self, layout):
+        self.x = XSession(layout).__enter__()
+        self.addCleanup(self.x.__exit__, None, None, None)
+        self.layout = layout
+        self.app = self.x.start([os.environ["OSTREVAN"]])
+        self.addCleanup(self.app.stop)
+        self.windows = self.x.wait_for_windows(self.app)
+        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+
+    def press_all(self, points, master=None):
+        for x, y in points:
+            self.x.press(int(x), int(y), master=master)
+
+    def expected_block(self, touches, device=CORE_POINTER, calibration_index=1):
+        lines, _, _ = reference.report_block(self.layout, calibration_index, touches,
+                                              self.x.device_id(device), device)
+        return lines
+
+    def wait_for_errors(self, count):
+        def reported():
+            errors = [line for line in self.app.stderr_lines if line.startswith("ostrevan: ")]
+            return errors if len(errors) >= count else (False, self.app.describe())
+        return wait_until(reported, "%d error reports" % count)
+
+    def target_touches(self, offset=(0, 0), centre_error=(0, 0), monitor=1):
+        """Whole-pixel presses near the targets of a monitor, in desktop pixels."""
+        _, sp = reference.targets(self.layout[monitor])
+        touches = [(round(x) + offset[0], round(y) + offset[1]) for x, y in sp]
+        touches[4] = (touches[4][0] + centre_error[0], touches[4][1] + centre_error[1])
+        return [(float(x), float(y)) for x, y in touches]
+
+
+class TwoMonitorsSideBySide(CalibratorTest):
+    def setUp(self):
+        self.start(SIDE_BY_SIDE)
+
+    def test_each_set_prints_its_exact_block(self):
+        first = self.target_touches(offset=(6, -3), centre_error=(2, 1))
+        self.press_all(first)
+        self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(first))
+
+        second = self.target_touches(offset=(-4, 5), centre_error=(0, -7))
+        self.press_all(second)
+        self.assertEqual(self.app.wait_for_stdout_lines(22)[11:], self.expected_block(second))
+        self.assertEqual(self.app.stderr_lines, [])
+
+    def test_screen_shows_numbers_targets_results_and_pending_touches(self):
+        self.press_all(self.target_touches(offset=(5, 5)))
+        self.app.wait_for_stdout_lines(11)
+        master, _ = self.x.create_master("Second")
+        self.press_all([(2000, 500), (2010, 510)], master=master)
+        cal_x = 1920
+
+        def painted():
+            shot = self.x.screenshot()
+            # Header and result of the core pointer in blue, then the second
+            # device's line and its two touches in green.
+            bands = [(has_colour(shot, cal_x + 15, *line_band(15)[:1], cal_x + 300, line_band(15)[1], DARK_BLUE)),
+                     has_colour(shot, cal_x + 15, line_band(30)[0], cal_x + 900, line_band(30)[1], DARK_BLUE)]
+            bands += [has_colour(shot, cal_x + 15, line_band(b)[0], cal_x + 300, line_band(b)[1], DARK_GREEN)
+                      for b in (45, 60, 75)]
+            return shot if all(bands) else (False, bands)
+
+        shot = wait_until(painted, "the result and the pending touches on the calibration monitor")
+        if os.environ.get("OSTREVAN_SCREENSHOT"):
+            shot.save(os.environ["OSTREVAN_SCREENSHOT"])
+        # Nothing below the last pending line, and no green among the results.
+        self.assertFalse(has_colour(shot, cal_x, 80, cal_x + 900, 100, DARK_GREEN))
+        self.assertFalse(has_colour(shot, cal_x, 0, cal_x + 900, 35, DARK_GREEN))
+        for n, (width, height, x, y) in enumerate(SIDE_BY_SIDE):
+            self.assertTrue(has_colour(shot, x + 10, y + height // 2, x + height // 2, y + height - 10, LIGHT_GREY),
+                            "monitor number %d" % n)
+        self.assertFalse(has_colour(shot, 0, 0, 1920, 1080, RED), "no target on monitor 0")
+        _, sp = reference.targets(SIDE_BY_SIDE[1])
+        for i, (tx, ty) in enumerate(sp):
+            tx, ty = int(tx), int(ty)
+            for px, py in ((tx - 8, ty), (tx + 8, ty), (tx, ty - 8), (tx, ty + 8)):
+                self.assertEqual(shot.pixel(px, py), RED, "cross %d" % (i + 1))
+            self.assertTrue(has_colour(shot, tx + 10, ty - 34, tx + 32, ty - 10, DARK_GREY), "label %d" % (i + 1))
+
+    def test_two_devices_interleaved_are_solved_each_on_its_own(self):
+        master, _ = self.x.create_master("Second")
+        core = self.target_touches(offset=(3, 3))
+        second = self.target_touches(offset=(-9, 2), centre_error=(4, 0))
+        for i in range(5):
+            self.press_all([core[i]])
+            self.press_all([second[i]], master=master)
+        lines = self.app.wait_for_stdout_lines(22)
+        self.assertEqual(lines[:11], self.expected_block(core))
+        self.assertEqual(lines[11:], self.expected_block(second, device="Second XTEST pointer"))
+
+        def both_shown():
+            shot = self.x.screenshot()
+            bands = [has_colour(shot, 1935, line_band(b)[0], 2800, line_band(b)[1], DARK_BLUE)
+                     for b in (15, 30, 45, 60)]
+            return all(bands) or (False, bands)
+        wait_until(both_shown, "two headers and two results on the calibration monitor")
+
+    def test_presses_on_the_other_monitor_add_the_calibration_monitor_origin(self):
+        # Each press lands on monitor 0, 1920 pixels left of a target.
+        presses = [(x - 1920, y) for x, y in self.target_touches()]
+        self.press_all(presses)
+        touches = [(x + 1920, y) for x, y in presses]
+        self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(touches))
+
+    def test_closing_any_window_ends_with_status_zero(self):
+        self.x.close(self.windows[0])
+        self.assertEqual(self.app.wait(), 0)
+        self.assertEqual(self.app.stdout_lines, [])
+        again = self.x.start([os.environ["OSTREVAN"]])
+        self.addCleanup(again.stop)
+        windows = self.x.wait_for_windows(again)
+        self.x.close(windows[1])
+        self.assertEqual(again.wait(), 0)
+
+
+class OtherLayouts(CalibratorTest):
+    def test_unequal_monitors(self):
+        self.start([(1920, 1080, 0, 0), (1366, 768, 1920, 0)])
+        touches = self.target_touches(offset=(2, -1), centre_error=(1, 1))
+        self.press_all(touches)
+        lines = self.app.wait_for_stdout_lines(11)
+        self.assertEqual(lines[0], "[(2090.75, 3115.25, 3115.25), (96.0, 96.0, 672.0), (1, 1, 1)]")
+        self.assertEqual(lines, self.expected_block(touches))
+
+    def test_three_monitors(self):
+        self.start([(1280, 1024, 0, 0), (1920, 1080, 1280, 0), (1366, 768, 3200, 0)])
+        touches = self.target_touches(offset=(-3, 4))
+        self.press_all(touches)
+        self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(touches))
+        shot = self.x.screenshot()
+        for n, (width, height, x, y) in enumerate(self.layout):
+            self.assertTrue(has_colour(shot, x + 10, y + height // 2, x + height // 2, y + height - 10, LIGHT_GREY),
+                            "monitor number %d" % n)
+
+    def test_a_set_that_cannot_be_solved_is_dropped_and_the_next_one_works(self):
+        # The calibration monitor below monitor 0 starts at desktop x = 0, so a
+        # first touch on that column makes the first touch matrix singular.
+        self.start([(1920, 1080, 0, 0), (1366, 768, 0, 1080)])
+        failing = self.target_touches()
+        failing[0] = (0.0, failing[0][1])
+        self.press_all(failing[:4])
+
+        def pending_shown(expected):
+            def check():
+                shot = self.x.screenshot()
+                shown = has_colour(shot, 15, 1080 + 5, 400, 1080 + 80, DARK_GREEN)
+                return True if shown == expected else (False, shown)
+            return check
+        wait_until(pending_shown(True), "four pending touches")
+
+        self.press_all(failing[4:])
+        self.assertIn("float division by zero", self.wait_for_errors(1)[0])
+        self.assertEqual(self.app.wait_for_stdout_lines(1), [reference.matrix_line(
+            reference.columns(reference.targets(self.layout[1])[1], (0, 1, 2)))])
+        wait_until(pending_shown(False), "the dropped touches gone from the screen")
+
+        good = self.target_touches(offset=(1, 1))
+        self.press_all(good)
+        lines = self.app.wait_for_stdout_lines(12)
+        self.assertEqual(lines[1:], self.expected_block(good))
+        self.assertEqual(lines[5], "0.0 0.5844155844155844")
+
+    def test_single_monitor_shows_no_target_and_records_nothing(self):
+        self.start([(1920, 1080, 0, 0)])
+        self.press_all([(240, 135), (1680, 135)])
+        errors = self.wait_for_errors(2)
+        for error in errors:
+            self.assertIn("the desktop has 1 monitor and the calibration monitor is monitor 1", error)
+        shot = self.x.screenshot()
+        self.assertFalse(has_colour(shot, 0, 0, 1920, 1080, RED))
+        self.assertFalse(has_colour(shot, 0, 0, 1920, 200, DARK_GREEN))
+        self.assertTrue(has_colour(shot, 10, 540, 540, 1070, LIGHT_GREY))
+        self.assertEqual(self.app.stdout_lines, [])
+
+
+class WithoutADisplay(unittest.TestCase):
+    def test_exits_with_status_one_and_a_message(self):
+        for env in ({}, {"DISPLAY": ":9999"}):
+            done = subprocess.run([os.environ["OSTREVAN"]], env=env, capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 1, env)
+            self.assertIn("display", done.stderr, env)
+            self.assertEqual(done.stdout, "")
+
+
+if __name__ == "__main__":
+    xharness.main()
