@@ -29,3 +29,31 @@ deps-test:
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)
+
+# `make install` builds in its own directory and installs under PREFIX (default /usr/local),
+# below DESTDIR when that is given; `make uninstall` removes what that install laid down (give
+# it the same DESTDIR).
+PREFIX        ?= /usr/local
+BUILD_INSTALL ?= build-install
+
+.PHONY: install uninstall deb
+
+install: deps-build
+	cmake -S . -B $(BUILD_INSTALL) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_INSTALL) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_INSTALL)
+
+uninstall:
+	@test -f $(BUILD_INSTALL)/install_manifest.txt || \
+	  { echo "Nothing to uninstall: $(BUILD_INSTALL)/install_manifest.txt is missing (run make install first)" >&2; exit 1; }
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_INSTALL) --target uninstall
+
+# The Debian package (binary only), written to the parent directory and checked by lintian;
+# the tree is cleaned afterwards. Needs dpkg-dev, debhelper and lintian, and the
+# Build-Depends of debian/control (dpkg-buildpackage names any that are missing).
+deb:
+	@for tool in dpkg-buildpackage dh lintian; do \
+	  command -v $$tool >/dev/null || { echo "make deb needs $$tool: apt-get install dpkg-dev debhelper lintian" >&2; exit 1; }; \
+	done
+	dpkg-buildpackage -us -uc -b --post-clean
+	lintian ../ostrevan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
