@@ -7,6 +7,40 @@ namespace {
 
 const char* const matrix_property = " \"libinput Calibration Matrix\" \\";
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// Control characters in a pasted command are eaten or acted on by the terminal and the line
+// editor, so they are written as printf substitutions, which sh, bash and zsh all expand inside
+// double quotes: "Tab$(printf '\011')Pen". A substitution drops the newlines that end its
+// output, so a run ending in a newline takes the next character of the name along; newlines
+// that end the whole name stay as they are, since no substitution can produce them.
+std::size_t control_run_end(std::string_view name, std::size_t start) {
+    std::size_t end = start;
+    while (end < name.size() && is_control(name[end])) {
+        ++end;
+    }
+    if (name[end - 1] == '\n' && end < name.size()) {
+        ++end;
+    }
+    return end;
+}
+
+std::string control_characters(std::string_view run) {
+    const std::size_t last_kept = run.find_last_not_of('\n');
+    const std::size_t printable_end = last_kept == std::string_view::npos ? 0 : last_kept + 1;
+    std::string text;
+    if (printable_end > 0) {
+        text += "$(printf '";
+        for (const char c : run.substr(0, printable_end)) {
+            const auto byte = static_cast<unsigned char>(c);
+            text += {'\\', char('0' + (byte >> 6)), char('0' + (byte >> 3 & 7)), char('0' + (byte & 7))};
+        }
+        text += "')";
+    }
+    text.append(run.size() - printable_end, '\n');
+    return text;
+}
+
 std::vector<std::string> xinput_lines(const std::string& device_word, const std::string& matrix) {
     return {"xinput set-float-prop " + device_word + matrix_property, " " + matrix};
 }
@@ -34,7 +68,14 @@ std::string accuracy_line(double accuracy) {
 
 std::string shell_quoted_name(std::string_view name) {
     std::string word = "\"";
-    for (const char c : name) {
+    for (std::size_t i = 0; i < name.size();) {
+        if (is_control(name[i])) {
+            const std::size_t end = control_run_end(name, i);
+            word += control_characters(name.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const char c = name[i++];
         switch (c) {
             case '"':
             case '\\':

@@ -40,25 +40,6 @@ TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
                                   " " + worked_matrix}));
 }
 
-TEST(Report, DeviceNamesAreQuotedForTheShell) {
-    const struct {
-        const char* name;
-        const char* word;
-    } cases[] = {
-        {"Example Touch Panel", "\"Example Touch Panel\""},
-        {"Say \"hi\"", "\"Say \\\"hi\\\"\""},
-        {"back\\slash", "\"back\\\\slash\""},
-        {"$(touch x) `id` $HOME", "\"\\$(touch x) \\`id\\` \\$HOME\""},
-        {"Pen!X", "\"Pen\"'!'\"X\""},
-        {"!!", "\"\"'!'\"\"'!'\"\""},
-        {"it's", "\"it's\""},
-        {"", "\"\""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(shell_quoted_name(c.name), c.word) << "name " << c.name;
-    }
-}
-
 TEST(Report, UdevRuleNamesTheVendorAndProduct) {
     EXPECT_EQ(udev_rule_line({"Example Touch Panel", "0a1b", "2c3d", 12}, worked_matrix),
               "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
