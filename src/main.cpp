@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,22 @@ const char* const summary =
     "After a device's fifth touch, standard output gets the accuracy, two xinput commands that apply\n"
     "the calibration now, and a udev rule that applies it permanently. Nothing is applied by ostrevan\n"
     "itself. Close any of its windows to quit.";
+
+// A standard descriptor that the program was started without would be the first one handed
+// out, most likely to the X connection, and the report would then be written into the X
+// protocol stream. A read-only /dev/null keeps each such slot taken while writes to it still
+// fail as they would on a closed descriptor, so the report's failure is reported as usual.
+void protect_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            const int placeholder = open("/dev/null", O_RDONLY);
+            if (placeholder != fd && placeholder >= 0) {
+                dup2(placeholder, fd);
+                close(placeholder);
+            }
+        }
+    }
+}
 
 // Reads GTK's own options (--display and the others). The program has none of its own, so
 // anything else on the command line is a mistake worth stopping for.
@@ -48,6 +66,7 @@ bool parse_command_line(int& argc, char**& argv) {
 int main(int argc, char** argv) {
     // A closed pipe on standard output must not end a calibration: the write fails and says so.
     std::signal(SIGPIPE, SIG_IGN);
+    protect_standard_descriptors();
     if (!parse_command_line(argc, argv)) {
         return usage_error;
     }

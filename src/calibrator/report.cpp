@@ -7,7 +7,9 @@ namespace {
 
 const char* const matrix_property = " \"libinput Calibration Matrix\" \\";
 
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+bool is_control(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
 
 // Control characters in a pasted command are eaten or acted on by the terminal and the line
 // editor, so they are written as printf substitutions, which sh, bash and zsh all expand inside

@@ -1,8 +1,6 @@
 // The by-name xinput command is pasted into a shell: each device name must reach xinput as
 // exactly its own bytes, in sh, in bash with history expansion on, and in zsh, and must run
 // nothing of its own.
-#include "calibrator/report.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "calibrator/report.hpp"
 
 namespace ostrevan {
 namespace {
@@ -93,7 +93,8 @@ TEST_F(ShellWord, EveryNameArrivesUnchangedInEveryShell) {
         }
         // Only a name that ends in newlines needs more than one line.
         const std::size_t kept = name.find_last_not_of('\n');
-        const std::string body = word.substr(0, word.size() - (name.size() - (kept == std::string::npos ? 0 : kept + 1)) - 1);
+        const std::string body =
+            word.substr(0, word.size() - (name.size() - (kept == std::string::npos ? 0 : kept + 1)) - 1);
         for (const char c : body) {
             const auto byte = static_cast<unsigned char>(c);
             EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control character in the word " << word;
