@@ -3,7 +3,7 @@ BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test test-sanitize build deps-build deps-test clean
+.PHONY: run test test-sanitize build deps-build deps-test clean demo
 
 run: deps-build build
 	./$(BUILD)/ostrevan
@@ -16,6 +16,12 @@ test-sanitize: deps-test
 	cmake -S . -B $(BUILD_SAN) -DOSTREVAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# A calibration on a private two-monitor X server with simulated touches: no touch screen or
+# desktop needed. Prints the report and saves a screenshot.
+DEMO_SCREENSHOT ?= docs/demo.png
+demo: deps-test build
+	scripts/demo --program $(BUILD)/ostrevan --xpress $(BUILD)/tests/e2e/xpress --screenshot $(DEMO_SCREENSHOT)
 
 build:
 	cmake -S . -B $(BUILD)
@@ -57,3 +63,11 @@ deb:
 	done
 	dpkg-buildpackage -us -uc -b --post-clean
 	lintian ../ostrevan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
+
+# libFuzzer on the numeric and text core (needs clang-14 and libclang-rt-14-dev): the three
+# targets run side by side for FUZZ_SECONDS each in build-fuzz/; fails when one finds a fault.
+FUZZ_SECONDS ?= 50
+
+.PHONY: fuzz
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=build-fuzz fuzz/run.sh
