@@ -55,19 +55,17 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_INSTALL) --target uninstall
 
 # The Debian package (binary only), written to the parent directory and checked by lintian;
-# the tree is cleaned afterwards. Needs dpkg-dev, debhelper and lintian, and the
-# Build-Depends of debian/control (dpkg-buildpackage names any that are missing).
+# the tree is cleaned afterwards. Installs dpkg-dev, debhelper and lintian when missing.
 deb:
-	@for tool in dpkg-buildpackage dh lintian; do \
-	  command -v $$tool >/dev/null || { echo "make deb needs $$tool: apt-get install dpkg-dev debhelper lintian" >&2; exit 1; }; \
-	done
+	@scripts/install-deps deb
 	dpkg-buildpackage -us -uc -b --post-clean
 	lintian ../ostrevan_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
 
-# libFuzzer on the numeric and text core (needs clang-14 and libclang-rt-14-dev): the three
+# libFuzzer on the numeric and text core (installs clang-14 and libclang-rt-14-dev): the three
 # targets run side by side for FUZZ_SECONDS each in build-fuzz/; fails when one finds a fault.
 FUZZ_SECONDS ?= 50
 
 .PHONY: fuzz
 fuzz:
+	@scripts/install-deps fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=build-fuzz fuzz/run.sh

@@ -20,9 +20,10 @@ std::string matrix_text(const std::vector<double>& nine_numbers);
 std::string offsets_line(double dx, double dy);
 std::string accuracy_line(double accuracy);
 
-// `name` as a word for sh, bash and zsh, between double quotes: a backslash before each
-// double quote, backslash, dollar sign and backquote, and each ! outside the double quotes,
-// since interactive bash and zsh expand ! even inside them.
+// `name` as one word for sh, bash and zsh, between double quotes: a backslash before each
+// double quote, backslash, dollar sign and backquote; each ! outside the double quotes, since
+// interactive bash and zsh expand ! even inside them; and control characters as printf
+// substitutions with octal escapes, so that the command is printable text.
 std::string shell_quoted_name(std::string_view name);
 
 // The two-line xinput commands that set the libinput calibration matrix, by device id and by
