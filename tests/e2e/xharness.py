@@ -79,6 +79,23 @@ EndSection
 """
 
 
+# openbox without mouse bindings. Its default bindings grab button presses on
+# client windows (to focus and raise on click) in synchronous mode: each
+# press freezes its master pointer until openbox replays it, and openbox
+# replays for the core pointer only. With several master pointers clicking
+# in quick succession, presses then reach the client out of order, or twice.
+OPENBOX_NO_MOUSE = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <screenEdgeWarpTime>0</screenEdgeWarpTime>
+  </mouse>
+</openbox_config>
+"""
+
+
 class HarnessTimeout(AssertionError):
     pass
 
@@ -124,28 +141,38 @@ def _tool(name):
 
 class App:
     """A program started in a session, its standard output and error read
-    line by line in background threads."""
+    line by line in background threads.
 
-    def __init__(self, args, env, cwd=None):
+    stdout is where the program's standard output goes: by default a pipe
+    that the App reads; anything else that subprocess accepts (a file, a
+    descriptor, DEVNULL) is passed on as it is and not read."""
+
+    def __init__(self, args, env, cwd=None, stdout=subprocess.PIPE):
         self.args = list(args)
         self._lock = threading.Condition(threading.RLock())
         self._stdout = []
+        self._stdout_raw = []
         self._stderr = []
-        self._open_streams = 2
+        reading_stdout = stdout is subprocess.PIPE
+        self._open_streams = 2 if reading_stdout else 1
         self.process = subprocess.Popen(
             _orphan_guard() + self.args,
             env=env, cwd=cwd,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
             start_new_session=True,
         )
         self.pid = self.process.pid
-        for stream, lines in ((self.process.stdout, self._stdout), (self.process.stderr, self._stderr)):
-            threading.Thread(target=self._read, args=(stream, lines), daemon=True).start()
+        streams = [(self.process.stderr, self._stderr, [])]
+        if reading_stdout:
+            streams.append((self.process.stdout, self._stdout, self._stdout_raw))
+        for stream, lines, raw_lines in streams:
+            threading.Thread(target=self._read, args=(stream, lines, raw_lines), daemon=True).start()
 
-    def _read(self, stream, lines):
+    def _read(self, stream, lines, raw_lines):
         for raw in stream:
             with self._lock:
                 lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                raw_lines.append(raw[:-1] if raw.endswith(b"\n") else raw)
                 self._lock.notify_all()
         stream.close()
         with self._lock:
@@ -167,9 +194,10 @@ class App:
             " ".join(self.args), self.pid, self.process.poll(),
             "\n".join(self.stdout_lines), "\n".join(self.stderr_lines))
 
-    def wait_for_stdout_lines(self, count, timeout=TIMEOUT):
+    def wait_for_stdout_lines(self, count, timeout=TIMEOUT, raw=False):
         """Waits until the program has written at least count lines to
-        standard output and returns the first count of them. Fails early
+        standard output and returns the first count of them, as text or,
+        with raw, as the bytes written (without the newline). Fails early
         when the program ends with fewer."""
         deadline = time.monotonic() + timeout
         with self._lock:
@@ -181,7 +209,7 @@ class App:
                         % ("timed out after %gs" % timeout if remaining <= 0 else "gave up",
                            count, self.describe()))
                 self._lock.wait(min(remaining, 1.0))
-            return self._stdout[:count]
+            return (self._stdout_raw if raw else self._stdout)[:count]
 
     def wait(self, timeout=TIMEOUT):
         """Waits for the program to end; returns its exit status (negative:
@@ -252,9 +280,14 @@ class Screenshot:
 class XSession:
     """A private X.Org server (dummy driver) with the given monitors, each
     (width, height, x, y) in desktop pixels, in output order, and openbox as
-    its window manager. Use as a context manager."""
+    its window manager. Use as a context manager.
 
-    def __init__(self, monitors):
+    With mouse_bindings=False openbox binds nothing to the mouse, so that
+    fast presses of several master pointers arrive exactly as sent (see
+    OPENBOX_NO_MOUSE)."""
+
+    def __init__(self, monitors, mouse_bindings=True):
+        self.mouse_bindings = mouse_bindings
         self.monitors = [Monitor(*m) for m in monitors]
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
@@ -377,9 +410,14 @@ class XSession:
             raise RuntimeError("monitor layout is %s, not %s" % (listed, self.monitors))
 
     def _start_wm(self):
+        args = ["openbox", "--sm-disable"]
+        if not self.mouse_bindings:
+            with open(self._path("openbox.xml"), "w") as config:
+                config.write(OPENBOX_NO_MOUSE)
+            args += ["--config-file", self._path("openbox.xml")]
         with open(self._path("openbox.err"), "wb") as errors:
             self._wm = subprocess.Popen(
-                _orphan_guard() + ["openbox", "--sm-disable"], env=self.env(),
+                _orphan_guard() + args, env=self.env(),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
                 start_new_session=True)
 
@@ -416,20 +454,23 @@ class XSession:
 
     # Programs.
 
-    def run(self, args, check=True):
+    def run(self, args, check=True, text=True, input=None, cwd=None, env=None):
         """Runs a command-line client to its end; returns the
-        CompletedProcess with text stdout and stderr."""
-        done = subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=TIMEOUT)
+        CompletedProcess with text stdout and stderr (bytes unless text).
+        Arguments may be bytes; input, if given, is its standard input; env
+        adds to the session's client environment."""
+        done = subprocess.run(args, env=self.env(env), input=input,
+                              stdin=subprocess.DEVNULL if input is None else None,
+                              capture_output=True, text=text, timeout=TIMEOUT, cwd=cwd)
         if check and done.returncode != 0:
             raise RuntimeError("%s failed with status %d: %s"
-                               % (" ".join(args), done.returncode, done.stderr.strip()))
+                               % (" ".join(map(str, args)), done.returncode, done.stderr.strip()))
         return done
 
-    def start(self, args, env=None, cwd=None):
+    def start(self, args, env=None, cwd=None, stdout=subprocess.PIPE):
         """Starts a program on this display; returns its App. env adds to or
-        overrides the session's client environment."""
-        app = App(args, self.env(env), cwd)
+        overrides the session's client environment; stdout as for App."""
+        app = App(args, self.env(env), cwd, stdout)
         self.apps.append(app)
         return app
 
@@ -493,6 +534,16 @@ class XSession:
                 found.append(Device(match.group(1), int(match.group(2)), match.group(3)))
         return found
 
+    def raw_devices(self):
+        """Every input device as (id, use, name bytes), use being the
+        XInput 2 use number (1 master pointer ... 5 floating slave). Unlike
+        devices(), right for any name: newlines, any bytes."""
+        found = []
+        for line in self.run([self._xpress, "devices"]).stdout.splitlines():
+            did, use, name = line.split()
+            found.append((int(did), int(use), b"" if name == "-" else bytes.fromhex(name)))
+        return found
+
     def device_id(self, name):
         """The id of the one device called name."""
         ids = [d.id for d in self.devices() if d.name == name]
@@ -501,16 +552,23 @@ class XSession:
         return ids[0]
 
     def create_master(self, name):
-        """Adds a master pointer (and keyboard) called name; returns
-        (master pointer id, id of its slave "<name> XTEST pointer")."""
-        self.run(["xinput", "create-master", name])
+        """Adds a master pointer (and keyboard) called name, text or bytes;
+        returns (master pointer id, id of its slave "<name> XTEST
+        pointer")."""
+        raw = name.encode() if isinstance(name, str) else name
+        self.run(["xinput", "create-master", raw])
 
         def created():
-            ids = {d.name: d.id for d in self.devices()}
-            pair = ids.get(name + " pointer"), ids.get(name + " XTEST pointer")
-            return pair if None not in pair else (False, sorted(ids))
+            ids = {n: d for d, _, n in self.raw_devices()}
+            pair = ids.get(raw + b" pointer"), ids.get(raw + b" XTEST pointer")
+            return pair if None not in pair else (False, sorted(n[:60] for n in ids))
 
-        return wait_until(created, "master pointer %r" % name)
+        return wait_until(created, "master pointer %r" % name[:60])
+
+    def kill_server(self, sig=signal.SIGKILL):
+        """Sends the X server a signal, as a crash or a shutdown would; the
+        session's programs lose their display."""
+        os.kill(self._xorg.pid, sig)
 
     # Output.
 

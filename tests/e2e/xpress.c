@@ -15,6 +15,16 @@
  *       ID PID VIEWABLE X Y WIDTH HEIGHT
  *       ID is hexadecimal, PID is _NET_WM_PID (0 when absent), VIEWABLE is
  *       0 or 1, and the geometry is in desktop pixels (frame excluded).
+ *   xpress devices
+ *       Lists the input devices, one line each: ID USE NAME, USE being the
+ *       XInput 2 use number (1 master pointer, 2 master keyboard, 3 slave
+ *       pointer, 4 slave keyboard, 5 floating slave) and NAME the name's
+ *       bytes in hexadecimal (a name may hold any byte but NUL).
+ *   xpress presses
+ *       Reads presses from standard input, one a line: X Y MASTER, MASTER
+ *       being the id of a master pointer (2 for the core pointer), and
+ *       clicks each as `press --master MASTER` does, all in one connection,
+ *       until the end of the input. Prints "done N" at the end.
  *
  * Every command ends with XSync, so when xpress exits the server has
  * processed all its requests. Exit status 0 on success, 1 on an X error
@@ -44,7 +54,9 @@ static int usage(void) {
     fputs(
         "usage: xpress press X Y [--master ID] [--button N]\n"
         "       xpress close WINDOW\n"
-        "       xpress windows\n",
+        "       xpress windows\n"
+        "       xpress devices\n"
+        "       xpress presses < LINES\n",
         stderr);
     return 2;
 }
@@ -63,6 +75,41 @@ static int finish(Display* dpy) {
     return x_errors ? 1 : 0;
 }
 
+/* Makes `master` the client pointer (unless it is negative) and clicks
+ * through it. Returns 0, or 1 when the server refused. */
+static int click(Display* dpy, long x, long y, long master, long button) {
+    if (master >= 0) {
+        /* A device that is no master pointer raises an X error: then
+         * nothing is sent at all. */
+        XISetClientPointer(dpy, None, (int)master);
+        XSync(dpy, False);
+        if (x_errors) {
+            fprintf(stderr, "xpress: device %ld is not a master pointer\n", master);
+            return 1;
+        }
+    }
+    XTestFakeMotionEvent(dpy, -1, (int)x, (int)y, CurrentTime);
+    XTestFakeButtonEvent(dpy, (unsigned)button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, (unsigned)button, False, CurrentTime);
+    return 0;
+}
+
+static int check_extensions(Display* dpy, int need_xi2) {
+    int event_base, error_base, major = 2, minor = 0, opcode;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
+        fputs("xpress: the server has no XTEST extension\n", stderr);
+        return 1;
+    }
+    major = 2;
+    minor = 0;
+    if (need_xi2 && (!XQueryExtension(dpy, "XInputExtension", &opcode, &event_base, &error_base) ||
+                     XIQueryVersion(dpy, &major, &minor) != Success)) {
+        fputs("xpress: the server has no XInput 2\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 static int press(Display* dpy, int argc, char** argv) {
     long x, y, master = -1, button = 1;
     if (argc < 2 || !parse_long(argv[0], &x) || !parse_long(argv[1], &y))
@@ -76,32 +123,53 @@ static int press(Display* dpy, int argc, char** argv) {
             continue;
         return usage();
     }
-
-    int event_base, error_base, major = 2, minor = 0, opcode;
-    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
-        fputs("xpress: the server has no XTEST extension\n", stderr);
+    if (check_extensions(dpy, master >= 0) || click(dpy, x, y, master, button))
         return 1;
-    }
-    if (master >= 0) {
-        major = 2;
-        minor = 0;
-        if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event_base, &error_base) ||
-            XIQueryVersion(dpy, &major, &minor) != Success) {
-            fputs("xpress: the server has no XInput 2\n", stderr);
-            return 1;
+    return finish(dpy);
+}
+
+static int presses(Display* dpy, int argc) {
+    if (argc != 0)
+        return usage();
+    if (check_extensions(dpy, 1))
+        return 1;
+    long count = 0, x, y, master;
+    char line[128];
+    while (fgets(line, sizeof line, stdin)) {
+        /* The client pointer stays as the last press set it: every press
+         * names its own. */
+        if (sscanf(line, "%ld %ld %ld", &x, &y, &master) != 3 || master < 0) {
+            fprintf(stderr, "xpress: not a press: %s", line);
+            return 2;
         }
-        /* A device that is no master pointer raises an X error: then
-         * nothing is sent at all. */
-        XISetClientPointer(dpy, None, (int)master);
+        if (click(dpy, x, y, master, 1))
+            return 1;
+        /* Each press reaches the server before the next line is read. */
         XSync(dpy, False);
-        if (x_errors) {
-            fprintf(stderr, "xpress: device %ld is not a master pointer\n", master);
-            return 1;
-        }
+        ++count;
     }
-    XTestFakeMotionEvent(dpy, -1, (int)x, (int)y, CurrentTime);
-    XTestFakeButtonEvent(dpy, (unsigned)button, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, (unsigned)button, False, CurrentTime);
+    printf("done %ld\n", count);
+    fflush(stdout);
+    return finish(dpy);
+}
+
+static int devices(Display* dpy, int argc) {
+    if (argc != 0)
+        return usage();
+    if (check_extensions(dpy, 1))
+        return 1;
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(dpy, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        printf("%d %d ", info[i].deviceid, info[i].use);
+        for (const unsigned char* c = (const unsigned char*)info[i].name; *c; ++c)
+            printf("%02x", *c);
+        /* An empty name still gets its field. */
+        printf("%s\n", info[i].name[0] ? "" : "-");
+    }
+    if (info)
+        XIFreeDeviceInfo(info);
+    fflush(stdout);
     return finish(dpy);
 }
 
@@ -205,6 +273,10 @@ int main(int argc, char** argv) {
         return close_window(dpy, argc - 2, argv + 2);
     if (strcmp(command, "windows") == 0)
         return windows(dpy, argc - 2);
+    if (strcmp(command, "devices") == 0)
+        return devices(dpy, argc - 2);
+    if (strcmp(command, "presses") == 0)
+        return presses(dpy, argc - 2);
     XCloseDisplay(dpy);
     return usage();
 }
