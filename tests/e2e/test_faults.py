@@ -1,0 +1,176 @@
+"""Faults the calibrator must live through: touches at the edge of what the
+fit can take, a standard output that cannot be written, and an X server
+that goes away under it."""
+
+import errno
+import os
+import re
+import signal
+import subprocess
+import unittest
+
+import reference
+import screen_check
+import xharness
+from screen_check import RESULT
+from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
+from xharness import XSession, wait_until
+
+CALIBRATION_MONITOR = SIDE_BY_SIDE[1]
+
+# Touches are whole desktop pixels, so no set can reach inf or nan: a pivot
+# that rounding leaves instead of zero is still some 1e-13 of the
+# coordinates, and the elements stay below about 1e20. These sets go as far
+# as presses can.
+EDGE_SETS = [
+    # (what, the five touches, its accuracy line or None when it cannot be solved)
+    ("three touches a pixel off one line",
+     [(2160, 135), (3600, 135), (2880, 136), (2160, 945), (2880, 540)],
+     "# Accuracy: 109924.12511478236"),
+    ("three touches on one line, rounding leaves a tiny pivot",
+     [(2571, 832), (2432, 787), (2988, 967), (2160, 945), (2880, 540)],
+     "# Accuracy: 1.5186139526483417e+22"),
+    ("all four corner touches on one line",
+     [(3558, 505), (3742, 531), (3466, 492), (3834, 544), (2880, 540)],
+     "# Accuracy: 9.710344297541976e+21"),
+    ("an exact zero pivot in the second triple",
+     [(2952, 875), (3032, 601), (3152, 190), (2992, 738), (2880, 540)], None),
+    ("an exact zero pivot in the last triple",
+     [(2307, 1043), (2124, 458), (2063, 263), (2246, 848), (2880, 540)], None),
+]
+
+BROKEN_OUTPUTS = [
+    # (what, redirection of the program's descriptors or None for a pipe into
+    #  `head -n 1`, errno of the failing write or None when nothing can report it)
+    ("a pipe whose reader has gone (| head -n 1)", None, errno.EPIPE),
+    ("a full device (>/dev/full)", ">/dev/full", errno.ENOSPC),
+    ("a closed standard output (>&-)", ">&-", errno.EBADF),
+    ("closed standard output and error (>&- 2>&-)", ">&- 2>&-", None),
+]
+
+# How the X server goes away, and how long the program may take to notice.
+SERVER_ENDS = [("killed (SIGKILL)", signal.SIGKILL), ("shut down (SIGTERM)", signal.SIGTERM)]
+GONE_WITHIN = 10.0
+
+
+def touches_near_targets(offset):
+    _, targets = reference.targets(CALIBRATION_MONITOR)
+    return [(float(round(tx) + offset), float(round(ty) - offset)) for tx, ty in targets]
+
+
+class Session(unittest.TestCase):
+    def session(self):
+        # No window manager grabs between the presses and the program.
+        x = XSession(SIDE_BY_SIDE, mouse_bindings=False).__enter__()
+        self.addCleanup(x.__exit__, None, None, None)
+        return x
+
+    def start(self, x, args=None, stdout=subprocess.PIPE):
+        app = x.start(args or [os.environ["OSTREVAN"]], stdout=stdout)
+        self.addCleanup(app.stop)
+        windows = x.wait_for_windows(app)
+        x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+        return app, windows
+
+    def press_all(self, x, touches):
+        for tx, ty in touches:
+            x.press(int(tx), int(ty))
+
+
+class NumbersAtTheEdges(Session):
+    def test_edge_sets_are_reported_exactly_and_the_next_set_works(self):
+        x = self.session()
+        app, windows = self.start(x)
+        device = x.device_id(CORE_POINTER)
+        lines, errors, results = [], 0, 0
+        for what, touches, accuracy in EDGE_SETS + [("an ordinary set", touches_near_targets(3), None)]:
+            touches = [(float(tx), float(ty)) for tx, ty in touches]
+            self.press_all(x, touches)
+            try:
+                block = reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+                results += 1
+            except reference.ZeroPivot as failure:
+                block = failure.printed
+                errors += 1
+            lines += block
+            with self.subTest(what):
+                self.assertEqual(app.wait_for_stdout_lines(len(lines))[-len(block):], block)
+                if accuracy:
+                    self.assertEqual(block[5], accuracy)
+                wait_until(lambda: len(self.error_reports(app)) >= errors or (False, app.stderr_lines),
+                           "%d error reports" % errors)
+                reports = self.error_reports(app)
+                self.assertEqual(len(reports), errors, reports)
+                self.assertTrue(all("float division by zero" in line for line in reports), reports)
+        # A header and one line per solved set, all five crosses: it still draws.
+        screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * (1 + results), "after the edge sets")
+        x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stdout_lines, lines)
+        self.assertEqual(len(app.stderr_lines), errors, app.stderr_lines)
+
+    @staticmethod
+    def error_reports(app):
+        return [line for line in app.stderr_lines if line.startswith("ostrevan: ")]
+
+
+class BrokenStandardOutput(Session):
+    def test_the_calibrator_goes_on_and_reports_the_failure_once(self):
+        x = self.session()
+        device = x.device_id(CORE_POINTER)
+        program = os.environ["OSTREVAN"]
+        for what, redirection, error in BROKEN_OUTPUTS:
+            with self.subTest(what):
+                if redirection is None:
+                    head = subprocess.Popen(["head", "-n", "1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                    self.addCleanup(head.kill)
+                    app, windows = self.start(x, stdout=head.stdin)
+                    head.stdin.close()  # the program holds the only writing end
+                else:
+                    app, windows = self.start(x, ["sh", "-c", 'exec "$0" ' + redirection, program],
+                                              stdout=subprocess.DEVNULL)
+                sets = [touches_near_targets(offset) for offset in (2, 4, 6)]
+                for n, touches in enumerate(sets):
+                    self.press_all(x, touches)
+                    if redirection is None and n == 0:
+                        # head takes the first line and goes: the later sets
+                        # write into a pipe without a reader.
+                        first = reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0][0]
+                        self.assertEqual(head.wait(timeout=xharness.TIMEOUT), 0)
+                        self.assertEqual(head.stdout.read(), first.encode() + b"\n")
+                        head.stdout.close()
+                # Every result is kept and shown, the last one too.
+                screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * 4, what)
+                x.close(windows[0])
+                self.assertEqual(app.wait(), 0)
+                expected = 0 if error is None else 1
+                self.assertEqual(len(app.stderr_lines), expected, app.stderr_lines)
+                if error is not None:
+                    self.assertIn(os.strerror(error), app.stderr_lines[0])
+
+
+class ServerGone(unittest.TestCase):
+    def test_the_calibrator_ends_with_a_message(self):
+        for what, sig in SERVER_ENDS:
+            with self.subTest(what), XSession(SIDE_BY_SIDE, mouse_bindings=False) as x:
+                app = x.start([os.environ["OSTREVAN"]])
+                x.wait_for_windows(app)
+                x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+                touches = touches_near_targets(1)
+                for tx, ty in touches + touches[:2]:
+                    x.press(int(tx), int(ty))
+                app.wait_for_stdout_lines(11)
+                x.kill_server(sig)
+                # Ends by itself, neither hanging nor killed by a signal.
+                status = app.wait(timeout=GONE_WITHIN)
+                self.assertGreater(status, 0, app.describe())
+                display = re.compile(r"(?<!\d)%s(?!\d)" % re.escape(x.display))
+                messages = [line for line in app.stderr_lines if "ostrevan" in line and display.search(line)]
+                self.assertTrue(messages, "no message naming the program and the display %s on standard error:\n%s"
+                                % (x.display, app.describe()))
+                self.assertFalse([line for line in app.stderr_lines if "Sanitizer" in line or "runtime error" in line],
+                                 app.describe())
+
+
+if __name__ == "__main__":
+    xharness.main()
