@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -36,6 +40,15 @@ void protect_standard_descriptors() {
             }
         }
     }
+}
+
+// When the X server goes away, GDK ends the process without a word; say why. Xlib ends the
+// process itself if this handler returns, so it ends it here, at once.
+int report_lost_display(Display* display) {
+    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s (%s)\n", DisplayString(display),
+                 std::strerror(errno));
+    std::fflush(stderr);
+    _exit(1);
 }
 
 // Reads GTK's own options (--display and the others). The program has none of its own, so
@@ -81,6 +94,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ostrevan: cannot open the display '%s': start ostrevan on an X11 desktop\n", name);
         }
         return 1;
+    }
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        XSetIOErrorHandler(report_lost_display);
     }
     try {
         ostrevan::entry_point();
