@@ -48,7 +48,9 @@ class CalibratorTest(unittest.TestCase):
     waits until every window shows its content at its full size."""
 
     def start(self, layout):
-        self.x = XSession(layout).__enter__()
+        # openbox binds nothing to the mouse, so that presses of several master pointers arrive
+        # exactly as sent.
+        self.x = XSession(layout, mouse_bindings=False).__enter__()
         self.addCleanup(self.x.__exit__, None, None, None)
         self.layout = layout
         self.app = self.x.start([os.environ["OSTREVAN"]])
