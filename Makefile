@@ -69,3 +69,21 @@ FUZZ_SECONDS ?= 50
 fuzz:
 	@scripts/install-deps fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=build-fuzz fuzz/run.sh
+
+# Benchmarks (bench/run.py): the program on private X servers against a minimal GTK 3 program
+# and xinput_calibrator, and the core costs with Google Benchmark; prints a table of medians
+# and ratios. Its own Release build in BUILD_BENCH. `make bench-smoke` measures everything once
+# and checks only that the table is complete (CI runs it); its figures mean nothing.
+BUILD_BENCH ?= build-bench
+
+.PHONY: bench bench-smoke bench-build
+bench: bench-build
+	python3 -B bench/run.py --build $(BUILD_BENCH) --table $(BUILD_BENCH)/bench-table.md
+
+bench-smoke: bench-build
+	python3 -B bench/run.py --build $(BUILD_BENCH) --smoke --table $(BUILD_BENCH)/bench-smoke-table.md
+
+bench-build:
+	@scripts/install-deps bench
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOSTREVAN_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
