@@ -432,7 +432,7 @@ def build_table(settings, start, presses, memory, core):
                   ms(background), ratio(value, background), goal, met)
     per_line = (core["PaintCalibration/2000"] - core["PaintCalibration/100"]) / 1900
     per_visible = (core["PaintCalibration/100"] - core["PaintCalibration/0"]) / 100
-    table.add("  cost per result line, first 100 / beyond 100", "%s / %s" % (ms(per_visible), ms(per_line)),
+    table.add("  per result: results 1-100 (72 lines fit) / 101-2000", "%s / %s" % (ms(per_visible), ms(per_line)),
               "", "", "")
 
     med = lambda name, key: statistics.median(memory[name][key])
