@@ -1,5 +1,6 @@
 #include "calibrator/canvas_paint.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "calibrator/canvas_layout.hpp"
@@ -11,6 +12,14 @@ namespace {
 
 void set_colour(cairo_t* ctx, const Rgb& colour) {
     cairo_set_source_rgb(ctx, colour.red, colour.green, colour.blue);
+}
+
+// The lowest baseline whose overlay line can still show a pixel inside the area being painted:
+// no glyph reaches twice the font size above its baseline.
+int lowest_visible_baseline(cairo_t* ctx) {
+    double left, top, right, bottom;
+    cairo_clip_extents(ctx, &left, &top, &right, &bottom);
+    return static_cast<int>(std::ceil(bottom + 2 * overlay_font_size));
 }
 
 }  // namespace
@@ -47,7 +56,7 @@ void paint_calibration_canvas(cairo_t* ctx, const CalibratorState& state, int he
     }
     print_n(ctx, state.calibration->index, height);
     cairo_set_font_size(ctx, overlay_font_size);
-    for (const OverlayLine& line : overlay_lines(state)) {
+    for (const OverlayLine& line : overlay_lines(state, lowest_visible_baseline(ctx))) {
         set_colour(ctx, line.colour);
         cairo_move_to(ctx, overlay_line_x, line.baseline);
         cairo_show_text(ctx, line.text.c_str());

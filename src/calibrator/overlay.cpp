@@ -27,25 +27,36 @@ std::string touch_line(std::size_t number, const Point& touch) {
 
 }  // namespace
 
-std::vector<OverlayLine> overlay_lines(const CalibratorState& state) {
+std::vector<OverlayLine> overlay_lines(const CalibratorState& state, int lowest_baseline) {
     std::vector<OverlayLine> lines;
-    const auto add = [&](Rgb colour, std::string text) {
-        const int baseline = static_cast<int>(lines.size() + 1) * overlay_line_step;
-        lines.push_back({baseline, colour, std::move(text)});
-    };
+    const auto next_baseline = [&] { return static_cast<int>(lines.size() + 1) * overlay_line_step; };
+    const auto room = [&] { return next_baseline() <= lowest_baseline; };
+    const auto add = [&](Rgb colour, std::string text) { lines.push_back({next_baseline(), colour, std::move(text)}); };
     for (const auto& [did, results] : state.MATRICES) {
+        if (!room()) {
+            return lines;
+        }
         add(overlay_result_colour, "Calibration Matrix " + integer_text(did) + ": ");
         for (std::size_t i = 0; i < results.size(); ++i) {
+            if (!room()) {
+                return lines;
+            }
             add(overlay_result_colour, result_line(i + 1, results[i]));
         }
     }
     for (const auto& [did, touches] : state.POINTS) {
+        if (!room()) {
+            return lines;
+        }
         const DeviceRecord* device = state.DEVICES.find(did);
         if (device == nullptr) {
             throw std::logic_error("touches pending for device " + integer_text(did) + " without a device record");
         }
         add(overlay_pending_colour, device_line(*device));
         for (std::size_t i = 0; i < touches.size(); ++i) {
+            if (!room()) {
+                return lines;
+            }
             add(overlay_pending_colour, touch_line(i + 1, touches[i]));
         }
     }

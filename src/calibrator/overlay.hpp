@@ -2,6 +2,7 @@
 // The text block in the top-left corner of the calibration monitor: every result so far, then
 // every device with touches pending, one line each.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct OverlayLine {
     std::string text;  // valid UTF-8
 };
 
-// The block as it stands for `state`, top to bottom.
-std::vector<OverlayLine> overlay_lines(const CalibratorState& state);
+// The block as it stands for `state`, top to bottom, as far down as `lowest_baseline`: the
+// lines below it would not be seen, and a long list of results makes them the bulk of the work.
+std::vector<OverlayLine> overlay_lines(const CalibratorState& state,
+                                       int lowest_baseline = std::numeric_limits<int>::max());
 
 }  // namespace ostrevan

@@ -77,6 +77,22 @@ TEST_F(Overlay, TwoResultsAndFourTouchesMakeNineLines) {
               "1 accuracy 2.50 ['B']");
 }
 
+TEST_F(Overlay, LinesBelowTheLowestBaselineAreLeftOut) {
+    state.MATRICES[12] = std::vector<ResultRecord>(100, {1.0, "M"});
+    state.POINTS[14] = {{1, 2}};
+    const std::vector<OverlayLine> all = overlay_lines(state);
+    ASSERT_EQ(all.size(), 103u);
+    for (const int lowest : {0, 14, 15, 44, 45, 1500, 1530, 1545, 100000}) {
+        const std::vector<OverlayLine> shown = overlay_lines(state, lowest);
+        const std::size_t expected = std::min<std::size_t>(all.size(), lowest / 15);
+        ASSERT_EQ(shown.size(), expected) << "lowest baseline " << lowest;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, all[i].text) << "lowest baseline " << lowest;
+            EXPECT_EQ(shown[i].baseline, all[i].baseline);
+        }
+    }
+}
+
 TEST_F(Overlay, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
     state.DEVICES.insert_or_assign(12, {"Pen\xFF\xC3(\xE2\x84\x96", std::nullopt, std::nullopt, 12});
     state.POINTS[12] = {{1, 1}};
