@@ -49,13 +49,13 @@ std::vector<std::string> xinput_lines(const std::string& device_word, const std:
 
 }  // namespace
 
-std::string matrix_text(const std::vector<double>& nine_numbers) {
+std::string matrix_text(const std::vector<Number>& nine_numbers) {
     std::string text;
-    for (const double number : nine_numbers) {
+    for (const Number& number : nine_numbers) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += fixed_text(number, 10);
+        text += fixed_text(number.real(), 10);
     }
     return text;
 }

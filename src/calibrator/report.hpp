@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calibrator/device_record.hpp"
+#include "matrix/number.hpp"
 
 namespace ostrevan {
 
@@ -15,7 +16,7 @@ namespace ostrevan {
 using LineSink = std::function<void(const std::string& line)>;
 
 // The nine calibration numbers, row by row, in fixed-ten form joined by single spaces.
-std::string matrix_text(const std::vector<double>& nine_numbers);
+std::string matrix_text(const std::vector<Number>& nine_numbers);
 
 std::string offsets_line(double dx, double dy);
 std::string accuracy_line(double accuracy);

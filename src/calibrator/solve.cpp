@@ -81,14 +81,11 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
     const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, screen_size);
     print(offsets_line(offset.dx, offset.dy));
 
-    std::vector<double> matrix;
-    for (const Number& number : normalised(c, offset, screen_size).flatten()) {
-        matrix.push_back(number.real());
-    }
+    const std::string matrix = matrix_text(normalised(c, offset, screen_size).flatten());
     const double delta =
         std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
 
-    ResultRecord result{delta, matrix_text(matrix)};
+    ResultRecord result{delta, matrix};
     for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
         print(line);
     }

@@ -20,11 +20,7 @@ Matrix pixel_matrix(double c00, double c01, double c02, double c10, double c11, 
 }
 
 std::string normalised_text(const Matrix& c, const Rect& monitor, Size screen) {
-    std::vector<double> nine;
-    for (const Number& number : normalised(c, desktop_offset(monitor, screen), screen).flatten()) {
-        nine.push_back(number.real());
-    }
-    return matrix_text(nine);
+    return matrix_text(normalised(c, desktop_offset(monitor, screen), screen).flatten());
 }
 
 TEST(Normalisation, WorkedExamples) {
