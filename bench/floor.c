@@ -12,6 +12,8 @@
  */
 #include <gtk/gtk.h>
 
+#include "monitor_windows.h"
+
 static gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer area) {
     (void)box;
     (void)event;
@@ -21,26 +23,6 @@ static gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer area) {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    GdkDisplay* display = gdk_display_get_default();
-    int monitors = gdk_display_get_n_monitors(display);
-    GtkWidget** windows = g_new(GtkWidget*, monitors);
-    for (int m = 0; m < monitors; ++m) {
-        GdkRectangle geometry;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, m), &geometry);
-        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* box = gtk_event_box_new();
-        GtkWidget* area = gtk_drawing_area_new();
-        g_signal_connect(box, "button-press-event", G_CALLBACK(on_press), area);
-        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-        gtk_container_add(GTK_CONTAINER(box), area);
-        gtk_container_add(GTK_CONTAINER(window), box);
-        gtk_window_move(GTK_WINDOW(window), geometry.x, geometry.y);
-        gtk_window_fullscreen(GTK_WINDOW(window));
-        windows[m] = window;
-    }
-    for (int m = 0; m < monitors; ++m)
-        gtk_widget_show_all(windows[m]);
-    gtk_main();
-    g_free(windows);
+    run_monitor_windows(G_CALLBACK(on_press), NULL);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "monitor_windows.h"
+
 static GdkRGBA colour;
 
 static gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
@@ -42,28 +44,6 @@ int main(int argc, char** argv) {
         fputs("usage: probe RRGGBB\n", stderr);
         return 2;
     }
-
-    GdkDisplay* display = gdk_display_get_default();
-    int monitors = gdk_display_get_n_monitors(display);
-    GtkWidget** windows = g_new(GtkWidget*, monitors);
-    for (int m = 0; m < monitors; ++m) {
-        GdkRectangle geometry;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, m), &geometry);
-        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* box = gtk_event_box_new();
-        GtkWidget* area = gtk_drawing_area_new();
-        g_signal_connect(box, "button-press-event", G_CALLBACK(on_press), NULL);
-        g_signal_connect(area, "draw", G_CALLBACK(on_draw), NULL);
-        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-        gtk_container_add(GTK_CONTAINER(box), area);
-        gtk_container_add(GTK_CONTAINER(window), box);
-        gtk_window_move(GTK_WINDOW(window), geometry.x, geometry.y);
-        gtk_window_fullscreen(GTK_WINDOW(window));
-        windows[m] = window;
-    }
-    for (int m = 0; m < monitors; ++m)
-        gtk_widget_show_all(windows[m]);
-    gtk_main();
-    g_free(windows);
+    run_monitor_windows(G_CALLBACK(on_press), G_CALLBACK(on_draw));
     return 0;
 }
