@@ -5,6 +5,7 @@ screenshots and closing a window."""
 import os
 import unittest
 
+import inputtest
 import xharness
 from xharness import XSession
 
@@ -54,6 +55,37 @@ class ProbeOnTwoMonitors(unittest.TestCase):
     def test_closing_a_window_ends_the_program(self):
         self.x.close(self.windows[1])
         self.assertEqual(self.probe.wait(), 0)
+
+
+class ProbeTouched(unittest.TestCase):
+    """Touches of an inputtest touch panel reach the probe as the
+    pointer-emulated presses of the first finger: one per tap, one per drag
+    (where it went down), none for a second finger."""
+
+    LAYOUT = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
+    SPANNED = [1, 0, 0, 0, 1, 0, 0, 0, 1]
+    PANEL = "Harness Touch Panel"
+
+    def test_taps_drags_and_second_fingers(self):
+        x = XSession(self.LAYOUT, mouse_bindings=False, input_devices=[(self.PANEL, "Touch")]).__enter__()
+        self.addCleanup(x.__exit__, None, None, None)
+        panel_id = inputtest.wait_for_device(x, self.PANEL)
+        probe = x.start([os.environ["E2E_PROBE"], "%02x%02x%02x" % COLOUR])
+        x.wait_for_windows(probe)
+        x.wait_for_pixels({xy: COLOUR for m in x.monitors for xy in m.corners()})
+
+        def units(point):
+            # Multiples of 15 and 135 pixels are whole device units on 3840x1080.
+            return inputtest.device_units(point, self.SPANNED, (3840, 1080))
+
+        with inputtest.TouchPanel(x.input_socket(self.PANEL)) as panel:
+            panel.tap(*units((2010, 135)))
+            panel.drag([units((1005, 540)), units((1500, 600)), units((2505, 675))])
+            panel.tap_with_second_finger(units((3015, 945)), units((300, 270)))
+            panel.tap(*units((15, 1080 - 135)))
+        presses = ["press %s %d %s" % (self.PANEL, panel_id, at) for at in ("90 135", "1005 540", "1095 945", "15 945")]
+        # The last tap comes after the others are processed: a press too many would show before it.
+        self.assertEqual(probe.wait_for_stdout_lines(len(presses)), presses)
 
 
 if __name__ == "__main__":

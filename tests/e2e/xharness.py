@@ -79,6 +79,19 @@ EndSection
 """
 
 
+# A device of X.Org's test input driver, which a client drives through the
+# socket.
+INPUTTEST_SECTION = """\
+Section "InputDevice"
+  Identifier "{name}"
+  Driver "inputtest"
+  Option "SocketPath" "{socket}"
+  Option "DeviceType" "{type}"
+  Option "AutoServerLayout" "on"
+EndSection
+"""
+
+
 # openbox without mouse bindings. Its default bindings grab button presses on
 # client windows (to focus and raise on click) in synchronous mode: each
 # press freezes its master pointer until openbox replays it, and openbox
@@ -284,10 +297,16 @@ class XSession:
 
     With mouse_bindings=False openbox binds nothing to the mouse, so that
     fast presses of several master pointers arrive exactly as sent (see
-    OPENBOX_NO_MOUSE)."""
+    OPENBOX_NO_MOUSE).
 
-    def __init__(self, monitors, mouse_bindings=True):
+    input_devices adds devices of X.Org's inputtest driver, each
+    (name, type), type being one of its DeviceType options such as "Touch",
+    "PointerAbsolute" or "Keyboard"; input_socket(name) is where a client
+    drives it (see inputtest.py)."""
+
+    def __init__(self, monitors, mouse_bindings=True, input_devices=()):
         self.mouse_bindings = mouse_bindings
+        self.input_devices = list(input_devices)
         self.monitors = [Monitor(*m) for m in monitors]
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
@@ -341,6 +360,9 @@ class XSession:
         with open(self._path("xorg.conf"), "w") as conf:
             conf.write(XORG_CONF.format(width=width, height=height,
                                         video_ram=width * height * 4 // 1024 + 1024))
+            for index, (name, kind) in enumerate(self.input_devices):
+                conf.write(INPUTTEST_SECTION.format(name=name, type=kind,
+                                                    socket=self._path("input%d.sock" % index)))
         os.mkdir(self._path("xorg.conf.d"))
         # -displayfd: the server picks a free display number itself (safe
         # when several sessions start at once) and writes it when ready.
@@ -371,6 +393,11 @@ class XSession:
             if ready_write is not None:
                 os.close(ready_write)
         self.display = ":" + number.decode().strip()
+
+    def input_socket(self, name):
+        """The socket of the inputtest device called name."""
+        names = [n for n, _ in self.input_devices]
+        return self._path("input%d.sock" % names.index(name))
 
     def _desktop_size(self):
         """Width and height of the frame buffer: up to the far edges of the

@@ -25,6 +25,13 @@
  *       being the id of a master pointer (2 for the core pointer), and
  *       clicks each as `press --master MASTER` does, all in one connection,
  *       until the end of the input. Prints "done N" at the end.
+ *   xpress touches N
+ *       Watches where touches land: selects the XI 2.2 touch events of every
+ *       master device on the root window, prints "ready" once the server has
+ *       the selection, then one line per touch that begins, SOURCE_ID X Y in
+ *       desktop pixels (the event's root position, with its fraction), and
+ *       exits after N of them. No other client may take touches on the root
+ *       window meanwhile (and none below it may select them).
  *
  * Every command ends with XSync, so when xpress exits the server has
  * processed all its requests. Exit status 0 on success, 1 on an X error
@@ -56,7 +63,8 @@ static int usage(void) {
         "       xpress close WINDOW\n"
         "       xpress windows\n"
         "       xpress devices\n"
-        "       xpress presses < LINES\n",
+        "       xpress presses < LINES\n"
+        "       xpress touches N\n",
         stderr);
     return 2;
 }
@@ -173,6 +181,45 @@ static int devices(Display* dpy, int argc) {
     return finish(dpy);
 }
 
+static int touches(Display* dpy, int argc, char** argv) {
+    long count;
+    if (argc != 1 || !parse_long(argv[0], &count) || count < 0)
+        return usage();
+    int opcode, event_base, error_base, major = 2, minor = 2;
+    if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event_base, &error_base) ||
+        XIQueryVersion(dpy, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
+        fputs("xpress: the server has no XInput 2.2 (touch events)\n", stderr);
+        return 1;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
+    /* XI 2.2 takes touch selections only as the whole triple. */
+    XISetMask(bits, XI_TouchBegin);
+    XISetMask(bits, XI_TouchUpdate);
+    XISetMask(bits, XI_TouchEnd);
+    XIEventMask mask = {XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
+    XSync(dpy, False);
+    if (x_errors)
+        return 1;
+    puts("ready");
+    fflush(stdout);
+    for (long seen = 0; seen < count;) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(dpy, cookie))
+            continue;
+        if (cookie->evtype == XI_TouchBegin) {
+            const XIDeviceEvent* touch = cookie->data;
+            printf("%d %.17g %.17g\n", touch->sourceid, touch->root_x, touch->root_y);
+            fflush(stdout);
+            ++seen;
+        }
+        XFreeEventData(dpy, cookie);
+    }
+    return finish(dpy);
+}
+
 static int close_window(Display* dpy, int argc, char** argv) {
     long window;
     if (argc != 1 || !parse_long(argv[0], &window))
@@ -277,6 +324,8 @@ int main(int argc, char** argv) {
         return devices(dpy, argc - 2);
     if (strcmp(command, "presses") == 0)
         return presses(dpy, argc - 2);
+    if (strcmp(command, "touches") == 0)
+        return touches(dpy, argc - 2, argv + 2);
     XCloseDisplay(dpy);
     return usage();
 }
