@@ -8,8 +8,9 @@ JOBS       ?= $(shell nproc)
 run: deps-build build
 	./$(BUILD)/ostrevan
 
+# --no-tests=error: a build directory configured without GoogleTest must fail here, not pass.
 test: deps-test build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps-test
@@ -33,26 +34,29 @@ deps-build:
 deps-test:
 	@scripts/install-deps test
 
+# Every build directory that the targets here make.
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_INSTALL) $(BUILD_FUZZ) $(BUILD_BENCH)
 
-# `make install` builds in its own directory and installs under PREFIX (default /usr/local),
-# below DESTDIR when that is given; `make uninstall` removes what that install laid down (give
-# it the same DESTDIR).
+# `make install` makes a Release build in its own directory and installs it, stripped, under
+# PREFIX (default /usr/local), below DESTDIR when that is given; `make uninstall` removes what
+# that install laid down, below the DESTDIR the install recorded (cmake/install.cmake).
 PREFIX        ?= /usr/local
 BUILD_INSTALL ?= build-install
+# Absolute, since the uninstall runs in the build directory.
+INSTALL_DESTDIR = $(if $(DESTDIR),$(abspath $(DESTDIR)))
 
 .PHONY: install uninstall deb
 
 install: deps-build
-	cmake -S . -B $(BUILD_INSTALL) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD_INSTALL) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD_INSTALL) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_INSTALL)
+	DESTDIR="$(INSTALL_DESTDIR)" cmake --install $(BUILD_INSTALL) --strip
 
 uninstall:
 	@test -f $(BUILD_INSTALL)/install_manifest.txt || \
 	  { echo "Nothing to uninstall: $(BUILD_INSTALL)/install_manifest.txt is missing (run make install first)" >&2; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_INSTALL) --target uninstall
+	DESTDIR="$(INSTALL_DESTDIR)" cmake --build $(BUILD_INSTALL) --target uninstall
 
 # The Debian package (binary only), written to the parent directory and checked by lintian;
 # the tree is cleaned afterwards. Installs dpkg-dev, debhelper and lintian when missing.
@@ -64,11 +68,12 @@ deb:
 # libFuzzer on the numeric and text core (installs clang-14 and libclang-rt-14-dev): the three
 # targets run side by side for FUZZ_SECONDS each in build-fuzz/; fails when one finds a fault.
 FUZZ_SECONDS ?= 50
+BUILD_FUZZ   ?= build-fuzz
 
 .PHONY: fuzz
 fuzz:
 	@scripts/install-deps fuzz
-	FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=build-fuzz fuzz/run.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=$(BUILD_FUZZ) fuzz/run.sh
 
 # Benchmarks (bench/run.py): the program on private X servers against a minimal GTK 3 program
 # and xinput_calibrator, and the core costs with Google Benchmark; prints a table of medians

@@ -89,9 +89,13 @@ int main(int argc, char** argv) {
             name = g_getenv("DISPLAY");
         }
         if (name == nullptr || *name == '\0') {
-            std::fputs("ostrevan: no display to open: start ostrevan on an X11 desktop, or give --display\n", stderr);
+            std::fputs(
+                "ostrevan: no display: DISPLAY is not set and no --display was given.\n"
+                "Start ostrevan on an X11 desktop, or try it without one: 'make demo' in its source tree\n"
+                "runs a calibration on a private X server.\n",
+                stderr);
         } else {
-            std::fprintf(stderr, "ostrevan: cannot open the display '%s': start ostrevan on an X11 desktop\n", name);
+            std::fprintf(stderr, "ostrevan: no X server answers on %s\n", name);
         }
         return 1;
     }

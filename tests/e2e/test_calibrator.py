@@ -226,11 +226,21 @@ class OtherLayouts(CalibratorTest):
 
 
 class WithoutADisplay(unittest.TestCase):
-    def test_exits_with_status_one_and_a_message(self):
-        for env in ({}, {"DISPLAY": ":9999"}):
-            done = subprocess.run([os.environ["OSTREVAN"]], env=env, capture_output=True, text=True, timeout=60)
-            self.assertEqual(done.returncode, 1, env)
-            self.assertIn("display", done.stderr, env)
+    def test_exits_with_status_one_and_says_why(self):
+        # No X server listens on display 9999: its socket would be /tmp/.X11-unix/X9999.
+        cases = [
+            ({}, [], ["no display: DISPLAY is not set and no --display was given", "'make demo'"]),
+            ({"DISPLAY": ""}, [], ["no display: DISPLAY is not set", "'make demo'"]),
+            ({"DISPLAY": ":9999"}, [], ["no X server answers on :9999\n"]),
+            ({}, ["--display=:9999"], ["no X server answers on :9999\n"]),
+            ({"DISPLAY": ":0"}, ["--display=:9999"], ["no X server answers on :9999\n"]),
+        ]
+        for env, args, messages in cases:
+            done = subprocess.run([os.environ["OSTREVAN"]] + args, env=env, capture_output=True, text=True,
+                                  timeout=60)
+            self.assertEqual(done.returncode, 1, (env, args))
+            for message in messages:
+                self.assertIn(message, done.stderr, (env, args))
             self.assertEqual(done.stdout, "")
 
 
