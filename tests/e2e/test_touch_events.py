@@ -1,0 +1,62 @@
+"""The calibration with real touch events instead of XTest presses: a touch
+panel of X.Org's inputtest driver taps the targets, and the calibrator takes
+the presses that X emulates for each touch sequence's first finger. A drag
+counts once, where the finger went down; a second finger put down while the
+first rests adds no touch.
+
+Where each tap lands is first seen by a real X client (`xpress touches`),
+before the calibrator starts; the report must be the reference block for
+those positions.
+"""
+
+import os
+import unittest
+
+import inputtest
+import reference
+import xharness
+from test_calibrator import BACKGROUND, SIDE_BY_SIDE
+from xharness import XSession
+
+PANEL = "Example Touch Panel"
+DESKTOP = (3840, 1080)
+SPANNED = [1, 0, 0, 0, 1, 0, 0, 0, 1]  # X's default: the panel spans the desktop
+
+
+class RealTouches(unittest.TestCase):
+    def setUp(self):
+        self.x = XSession(SIDE_BY_SIDE, mouse_bindings=False, input_devices=[(PANEL, "Touch")]).__enter__()
+        self.addCleanup(self.x.__exit__, None, None, None)
+        self.device = inputtest.wait_for_device(self.x, PANEL)
+        self.panel = inputtest.TouchPanel(self.x.input_socket(PANEL))
+        self.addCleanup(self.panel.close)
+
+    def units(self, point):
+        return inputtest.device_units(point, SPANNED, DESKTOP)
+
+    def test_taps_drags_and_a_second_finger(self):
+        _, targets = reference.targets(SIDE_BY_SIDE[1])
+        # A few pixels off each target, and off by a fraction of a pixel.
+        taps = [self.units((tx + 6.3, ty - 3.6)) for tx, ty in targets]
+        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
+            self.panel.taps(taps)
+        touches = [(lx, ly) for _, lx, ly in watcher.landings]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+
+        app = self.x.start([os.environ["OSTREVAN"]])
+        self.x.wait_for_windows(app)
+        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        # The first touch drags away from its target, across to the other monitor.
+        self.panel.drag([taps[0], self.units((1500, 500)), self.units((200, 900))])
+        # While the second rests on its target, another finger taps monitor 0.
+        self.panel.tap_with_second_finger(taps[1], self.units((960, 540)))
+        self.panel.taps(taps[2:])
+        self.assertEqual(app.wait_for_stdout_lines(11), expected)
+        # Nothing is left pending: plain taps make the same set again.
+        self.panel.taps(taps)
+        self.assertEqual(app.wait_for_stdout_lines(22)[11:], expected)
+        self.assertEqual(app.stderr_lines, [])
+
+
+if __name__ == "__main__":
+    xharness.main()

@@ -1,0 +1,197 @@
+"""The printed calibration, applied where libinput applies it, puts real
+touches on the targets.
+
+A touch panel of X.Org's inputtest driver lies on the calibration monitor
+and reports every touch with a known error (an offset, a scale a few percent
+off, a quarter turn). X maps it either over the whole desktop (its
+Coordinate Transformation Matrix M is the identity) or onto the calibration
+monitor (`xinput map-to-output`). The panel touches the five targets of the
+running calibrator, which prints a calibration matrix C. libinput applies C
+to the device position before X applies M, so setting the device's matrix
+to M·C has exactly the effect that C has on a libinput device; the same five
+touches are then made again, and a real X client (`xpress touches`) sees
+where each lands: within 2 pixels of its target.
+
+The same touches through the arithmetic the calibrator used before (touch
+point = the calibration monitor's origin + the position in the window that
+received the press; the matrix normalised to the desktop with the offset
+steps) miss in every case; each test prints its row of the table, the worst
+landing error of both.
+"""
+
+import collections
+import math
+import os
+import re
+import sys
+import unittest
+
+import inputtest
+import reference
+import xharness
+from test_calibrator import BACKGROUND
+from xharness import Monitor, XSession
+
+PANEL = "Calibration Test Panel"
+LANDS_WITHIN = 2.0  # desktop pixels
+
+TWO = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
+# The calibration monitor (monitor 1) at the desktop origin, left of monitor 0.
+TWO_CALIBRATION_LEFT = [(1920, 1080, 1920, 0), (1920, 1080, 0, 0)]
+THREE_MIDDLE = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0), (1920, 1080, 3840, 0)]
+THREE_UNEQUAL = [(1280, 1024, 0, 0), (1920, 1080, 1280, 0), (1366, 768, 3200, 0)]
+
+
+def panel_error(name, width, height):
+    """How the panel misreports: the affine map, in fractions of the panel,
+    from where the finger is to what the panel reports."""
+    right, up = 8 / width, -4 / height  # 8 pixels right of and 4 above the finger
+    errors = {
+        "exact": [[1, 0, 0], [0, 1, 0], [0, 0, 1]],
+        "offset": [[1, 0, right], [0, 1, up], [0, 0, 1]],
+        # 4 % too wide and 3 % too short about the panel's centre, and the offset.
+        "scaled": [[1.04, 0, 0.5 - 0.52 + right], [0, 0.97, 0.5 - 0.485 + up], [0, 0, 1]],
+        # Mounted a quarter turn off: its x axis runs down the monitor, its y axis leftwards.
+        "quarter turn": [[0, -1, 1], [1, 0, 0], [0, 0, 1]],
+    }
+    return errors[name]
+
+
+Case = collections.namedtuple("Case", "name layout mapped error")
+
+CASES = [
+    Case("spanned_two_exact", TWO, False, "exact"),
+    Case("spanned_two_scaled", TWO, False, "scaled"),
+    Case("spanned_calibration_left_offset", TWO_CALIBRATION_LEFT, False, "offset"),
+    Case("spanned_three_middle_offset", THREE_MIDDLE, False, "offset"),
+    Case("spanned_three_middle_quarter_turn", THREE_MIDDLE, False, "quarter turn"),
+    Case("mapped_two_offset", TWO, True, "offset"),
+    Case("mapped_two_scaled", TWO, True, "scaled"),
+    Case("mapped_calibration_left_scaled", TWO_CALIBRATION_LEFT, True, "scaled"),
+    Case("mapped_three_unequal_quarter_turn", THREE_UNEQUAL, True, "quarter turn"),
+]
+
+
+def apply(matrix, point):
+    (column,) = zip(*reference.product(matrix, [[point[0]], [point[1]], [1]]))
+    return column[0], column[1]
+
+
+def rows(nine):
+    return [list(nine[0:3]), list(nine[3:6]), list(nine[6:9])]
+
+
+def distance(a, b):
+    return math.hypot(a[0] - b[0], a[1] - b[1])
+
+
+def receiving_monitor(monitors, point):
+    for monitor in monitors:
+        if monitor.x <= point[0] < monitor.x + monitor.width and monitor.y <= point[1] < monitor.y + monitor.height:
+            return monitor
+    raise AssertionError("%s lands on no monitor: the calibrator never sees it" % (point,))
+
+
+def old_formula(monitors, landings):
+    """The matrix text the calibrator printed before for these landings of
+    the five touches (desktop pixels): each touch taken as the calibration
+    monitor's origin plus its position in the window that received it, the
+    averaged fit scaled to fractions of the desktop and then shifted by
+    c00·dx + c01·dy − dx and c10·dx + c11·dy − dy."""
+    calibration = monitors[1]
+    touches = []
+    for point in landings:
+        window = receiving_monitor(monitors, point)
+        touches.append((calibration.x + point[0] - window.x, calibration.y + point[1] - window.y))
+    _, sp = reference.targets(calibration)
+    fits = [reference.product(reference.columns(sp, triple), reference.inverse(reference.columns(touches, triple)))
+            for triple in reference.TRIPLES]
+    c = [[((fits[0][r][k] + fits[1][r][k]) + fits[2][r][k] + fits[3][r][k]) / 4 for k in range(3)] for r in range(3)]
+    sw, sh = reference.screen_size(monitors)
+    dx, dy = calibration.x / sw, calibration.y / sh
+    c[0][1] = c[0][1] * (sh / sw)
+    c[0][2] = c[0][2] * (1 / sw)
+    c[0][2] = c[0][2] + ((c[0][0] * dx + c[0][1] * dy) - dx)
+    c[1][0] = c[1][0] * (sw / sh)
+    c[1][2] = c[1][2] * (1 / sh)
+    c[1][2] = c[1][2] + ((c[1][0] * dx + c[1][1] * dy) - dy)
+    return " ".join("%.10f" % e for row in c for e in row)
+
+
+class TouchesLandOnTheTargets(unittest.TestCase):
+    def run_case(self, case):
+        x = XSession(case.layout, mouse_bindings=False, input_devices=[(PANEL, "Touch")]).__enter__()
+        self.addCleanup(x.__exit__, None, None, None)
+        self.x = x
+        monitors = x.monitors
+        calibration = monitors[1]
+        self.device = inputtest.wait_for_device(x, PANEL)
+        if case.mapped:
+            x.run(["xinput", "map-to-output", str(self.device), "DUMMY1"])
+        m = rows(self.device_matrix())
+        panel = inputtest.TouchPanel(x.input_socket(PANEL))
+        self.addCleanup(panel.close)
+
+        # The finger on each target; the panel reports it through its error.
+        _, targets = reference.targets(calibration)
+        error = panel_error(case.error, calibration.width, calibration.height)
+        units = []
+        for tx, ty in targets:
+            finger = ((tx - calibration.x) / calibration.width, (ty - calibration.y) / calibration.height)
+            ux, uy = apply(error, finger)
+            units.append((ux * inputtest.UNITS, uy * inputtest.UNITS))
+
+        before = self.landings(panel, units)
+        printed = self.printed_matrix(panel, units)
+        old = old_formula(monitors, before)
+
+        misses = {}
+        for which, text in (("new", printed), ("old", old)):
+            c = rows([float(v) for v in text.split()])
+            self.set_device_matrix(reference.product(m, c))
+            misses[which] = [distance(l, t) for l, t in zip(self.landings(panel, units), targets)]
+        sys.stderr.write(
+            "\n| %-34s | before %8.1f px | printed matrix: worst %8.3f px | old formula: worst %8.1f px |\n"
+            "|   printed %s\n|   old     %s\n"
+            % (case.name, max(distance(l, t) for l, t in zip(before, targets)),
+               max(misses["new"]), max(misses["old"]), printed, old))
+        self.assertLessEqual(max(misses["new"]), LANDS_WITHIN,
+                             "printed %s: landing errors %s" % (printed, misses["new"]))
+        self.assertGreater(max(misses["old"]), LANDS_WITHIN,
+                           "the old formula's %s lands within %g px" % (old, LANDS_WITHIN))
+
+    def device_matrix(self):
+        listed = self.x.run(["xinput", "list-props", str(self.device)]).stdout
+        match = re.search(r"Coordinate Transformation Matrix \(\d+\):\s*(.*)", listed)
+        return [float(v) for v in match.group(1).split(",")]
+
+    def set_device_matrix(self, matrix):
+        self.x.run(["xinput", "set-prop", str(self.device), "Coordinate Transformation Matrix"]
+                   + [repr(float(v)) for row in matrix for v in row])
+
+    def landings(self, panel, units):
+        """Where the five taps land, in desktop pixels."""
+        with inputtest.TouchWatcher(self.x, len(units)) as watcher:
+            panel.taps(units)
+        self.assertEqual({d for d, _, _ in watcher.landings}, {self.device})
+        return [(lx, ly) for _, lx, ly in watcher.landings]
+
+    def printed_matrix(self, panel, units):
+        """The matrix text that the calibrator prints for the five taps."""
+        app = self.x.start([os.environ["OSTREVAN"]])
+        self.x.wait_for_windows(app)
+        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        panel.taps(units)
+        lines = app.wait_for_stdout_lines(11)
+        app.stop()
+        by_id = 'xinput set-float-prop %d "libinput Calibration Matrix" \\' % self.device
+        self.assertIn(by_id, lines, app.describe())
+        return lines[lines.index(by_id) + 1].strip()
+
+
+for _case in CASES:
+    setattr(TouchesLandOnTheTargets, "test_" + _case.name, lambda self, case=_case: self.run_case(case))
+
+
+if __name__ == "__main__":
+    xharness.main()
