@@ -1,7 +1,9 @@
 """The udev rule that the calibrator prints, installed and run by the real
 udev on a mocked USB and a mocked I2C touch screen (umockdev): the device
 gets LIBINPUT_CALIBRATION_MATRIX, the matrix text of the report. The rule
-that the calibrator used to print gets nothing on either.
+that the calibrator used to print gets nothing on either. And the real
+libinput, on the mocked I2C touch screen that udev set up with the printed
+rule, applies the matrix to the touches it replays.
 
 The pressing device has vendor and product ids 0a1b and 2c3d: GDK reads
 them from its "Device Product ID" property, set before the calibrator
@@ -11,6 +13,7 @@ device above it (fixtures/*.umockdev).
 """
 
 import os
+import struct
 import sys
 import unittest
 
@@ -37,6 +40,16 @@ def old_rule(matrix_text, seat=True):
                                                       matrix_text))
 
 
+RANGE = private_udev.TOUCHSCREEN_RANGE
+
+
+def percent(fraction):
+    """Where libinput puts a calibrated position, a fraction of the device's
+    range, in percent of the screen: it keeps whole device units
+    (truncated) and scales them to the screen."""
+    return int(RANGE * fraction) * 100 / RANGE
+
+
 class PrintedRuleOnRealUdev(unittest.TestCase):
     def setUp(self):
         reason = private_udev.why_unavailable()
@@ -54,8 +67,10 @@ class PrintedRuleOnRealUdev(unittest.TestCase):
             x.wait_for_windows(app)
             x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
             _, targets = reference.targets(SIDE_BY_SIDE[1])
+            centre = targets[4]
+            # 4 % too far from the centre, and a few pixels off: a matrix unlike the identity.
             for tx, ty in targets:
-                x.press(int(tx) + 6, int(ty) - 3)
+                x.press(round(centre[0] + 1.04 * (tx - centre[0])) + 6, round(centre[1] + 1.04 * (ty - centre[1])) - 3)
             return app.wait_for_stdout_lines(11)
 
     def test_the_printed_rule_sets_the_matrix_and_the_old_one_does_not(self):
@@ -80,6 +95,43 @@ class PrintedRuleOnRealUdev(unittest.TestCase):
                     # udev saw a touch screen: the system's rules ran on the mocked device.
                     self.assertEqual(properties.get("ID_INPUT_TOUCHSCREEN"), "1", properties)
                     self.assertEqual(got, expected, "%s on the %s:\n%s" % (what, device, text))
+
+    def test_libinput_applies_the_matrix_of_the_printed_rule(self):
+        lines = self.printed_report()
+        rule, matrix_text = lines[10], lines[7].strip()
+        c = [float(v) for v in matrix_text.split()]
+        touches = [(1024, 1024), (3072, 1024), (2048, 3072)]  # device units
+        rules = [
+            # (what, the rules file, the calibration that libinput must apply)
+            ("the printed rule", rule, c),
+            ("the old rule", old_rule(matrix_text), None),
+        ]
+        for what, text, calibration in rules:
+            with self.subTest(rule=what):
+                applied, downs = private_udev.libinput_touches(text + "\n", touches)
+                sys.stderr.write("%s: libinput %s, touches at %s %% of the screen\n"
+                                 % (what, "applies " + applied if applied else "applies no calibration", downs))
+                if calibration is None:
+                    self.assertIsNone(applied)
+                else:
+                    self.assertIsNotNone(applied, "libinput applies no calibration")
+                    # libinput keeps the first six numbers, as floats.
+                    self.assertEqual([float(v) for v in applied.split()],
+                                     [float("%f" % struct.unpack("f", struct.pack("f", v))[0]) for v in c[:6]])
+                k = calibration or [1, 0, 0, 0, 1, 0]
+                expected = [(percent(k[0] * u + k[1] * v + k[2]), percent(k[3] * u + k[4] * v + k[5]))
+                            for u, v in ((x / RANGE, y / RANGE) for x, y in touches)]
+                self.assert_cyclic(downs, expected, "%s: %s" % (what, text))
+
+    def assert_cyclic(self, downs, expected, message):
+        """downs is the touches in order, from any touch of the round on:
+        each within the 0.01 % that libinput prints."""
+        for start in range(len(expected)):
+            wanted = [expected[(start + i) % len(expected)] for i in range(len(downs))]
+            if all(abs(a - b) <= 0.006 for down, want in zip(downs, wanted) for a, b in zip(down, want)):
+                return
+        self.fail("%s\nlibinput put the touches at %s, not (in this order) at %s" % (message, downs, expected))
+
 
 if __name__ == "__main__":
     xharness.main()
