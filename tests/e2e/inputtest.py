@@ -7,7 +7,7 @@ the first touch of a sequence. Its driver takes events on a Unix socket, in
 the binary protocol of <xorg/xf86-input-inputtest-protocol.h> (version 1.1):
 
     with TouchPanel(session.input_socket("Panel")) as panel:
-        panel.tap(32768, 16384)                 # device units, 0..65536
+        panel.tap(32768, 16384)                 # device units, 0..65535
         panel.drag([(100, 100), (900, 100)])
 
 Positions are in device units: valuators 0 and 1 over the device's range,
@@ -66,8 +66,9 @@ def device_units(point, matrix, desktop_size):
 
 
 class TouchPanel:
-    """One connection to an inputtest Touch device. Every method returns
-    once the server has processed what it sent."""
+    """One connection to an inputtest Touch device. The gestures (tap,
+    drag, ...) return once the server has processed them; send() does not
+    wait."""
 
     def __init__(self, path, timeout=xharness.TIMEOUT):
         self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)

@@ -51,7 +51,7 @@ def panel_error(name, width, height):
         "offset": [[1, 0, right], [0, 1, up], [0, 0, 1]],
         # 4 % too wide and 3 % too short about the panel's centre, and the offset.
         "scaled": [[1.04, 0, 0.5 - 0.52 + right], [0, 0.97, 0.5 - 0.485 + up], [0, 0, 1]],
-        # Mounted a quarter turn off: its x axis runs down the monitor, its y axis leftwards.
+        # Mounted a quarter turn off: its x axis runs up the monitor, its y axis rightwards.
         "quarter turn": [[0, -1, 1], [1, 0, 0], [0, 0, 1]],
     }
     return errors[name]
@@ -182,7 +182,14 @@ class TouchesLandOnTheTargets(unittest.TestCase):
         self.x.wait_for_windows(app)
         self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
         panel.taps(units)
-        lines = app.wait_for_stdout_lines(11)
+
+        def reported():
+            if any(line.startswith("ostrevan: ") for line in app.stderr_lines):
+                raise AssertionError("the calibrator reports an error\n" + app.describe())
+            return len(app.stdout_lines) >= 11
+
+        xharness.wait_until(reported, "the report of the five taps")
+        lines = app.stdout_lines[:11]
         app.stop()
         by_id = 'xinput set-float-prop %d "libinput Calibration Matrix" \\' % self.device
         self.assertIn(by_id, lines, app.describe())
