@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "calibrator/calibrator.hpp"
+#include "removed_device_errors.hpp"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     }
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
         XSetIOErrorHandler(report_lost_display);
+        ostrevan::ignore_errors_about_removed_devices(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
     }
     try {
         ostrevan::entry_point();

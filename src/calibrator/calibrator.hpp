@@ -35,6 +35,9 @@ private:
     };
 
     gboolean on_click(GtkWidget* widget, GdkEventButton* event);
+    void watch_device_removals(GdkDisplay* display);
+    void on_seat_added(GdkDisplay* display, GdkSeat* seat);
+    void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
     void calculate(const TouchList& tp, DeviceId did);
     void redraw();  // asks every canvas to repaint
 

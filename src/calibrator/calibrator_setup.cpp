@@ -32,6 +32,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
     }
     state = make_calibrator_state(monitors, n, a);
+    watch_device_removals(display);
 
     for (std::size_t m = 0; m < monitors.size(); ++m) {
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -41,9 +42,12 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         gtk_container_add(GTK_CONTAINER(box), area);
         gtk_container_add(GTK_CONTAINER(window), box);
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        // Both requests are made while the window is hidden, so it comes up full-screen on the
-        // monitor at that position.
+        // All requests are made while the window is hidden, so it comes up covering the monitor
+        // at that position: full-screen where a window manager honours that, and at the
+        // monitor's own size and place where none runs (a bare xinit session), which would
+        // otherwise leave GTK's 200x200 default in the corner.
         gtk_window_move(GTK_WINDOW(window), monitors[m].x, monitors[m].y);
+        gtk_window_set_default_size(GTK_WINDOW(window), monitors[m].width, monitors[m].height);
         gtk_window_fullscreen(GTK_WINDOW(window));
         windows.push_back(window);
         draws.push_back(area);

@@ -5,6 +5,7 @@
 #include <glib-object.h>
 
 #include <exception>
+#include <type_traits>
 
 namespace ostrevan {
 
@@ -13,9 +14,10 @@ void report_handler_error(const char* what) noexcept;
 template <auto Method>
 struct SignalTrampoline;
 
-template <typename Class, typename... Args, gboolean (Class::*Method)(Args...)>
+// Handlers return gboolean (event signals: FALSE after an error) or nothing.
+template <typename Class, typename Result, typename... Args, Result (Class::*Method)(Args...)>
 struct SignalTrampoline<Method> {
-    static gboolean call(Args... args, gpointer self) noexcept {
+    static Result call(Args... args, gpointer self) noexcept {
         try {
             return (static_cast<Class*>(self)->*Method)(args...);
         } catch (const std::exception& error) {
@@ -23,7 +25,9 @@ struct SignalTrampoline<Method> {
         } catch (...) {
             report_handler_error("unknown error");
         }
-        return FALSE;
+        if constexpr (!std::is_void_v<Result>) {
+            return FALSE;
+        }
     }
 };
 

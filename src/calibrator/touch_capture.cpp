@@ -28,4 +28,8 @@ std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord
     return state.POINTS.take(device.did);
 }
 
+bool forget_pending_touches(CalibratorState& state, DeviceId did) {
+    return state.POINTS.take(did).has_value();
+}
+
 }  // namespace ostrevan

@@ -4,6 +4,7 @@
 //   no set in progress --press--> collecting 1
 //   collecting k       --press--> collecting k + 1        (k = 1 .. 3)
 //   collecting 4       --press--> set complete: the list leaves POINTS and is solved
+//   collecting k       --device removed--> no set in progress (its touches are dropped)
 //
 // Devices interleave freely; each press advances only its own device.
 
@@ -26,5 +27,10 @@ public:
 // Returns the five touches when this press completed the device's set; they have then left
 // POINTS already.
 std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, Point press);
+
+// A device that went away (unplugged, or its master pointer removed) takes its pending touches
+// with it, since X hands its id to the next device that comes, which must start a set of its
+// own. Its results and its device record stay. Returns whether it had touches pending.
+bool forget_pending_touches(CalibratorState& state, DeviceId did);
 
 }  // namespace ostrevan

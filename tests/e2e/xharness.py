@@ -302,10 +302,14 @@ class XSession:
     input_devices adds devices of X.Org's inputtest driver, each
     (name, type), type being one of its DeviceType options such as "Touch",
     "PointerAbsolute" or "Keyboard"; input_socket(name) is where a client
-    drives it (see inputtest.py)."""
+    drives it (see inputtest.py).
 
-    def __init__(self, monitors, mouse_bindings=True, input_devices=()):
+    With window_manager=False no window manager runs, as in a bare xinit
+    session."""
+
+    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True):
         self.mouse_bindings = mouse_bindings
+        self.window_manager = window_manager
         self.input_devices = list(input_devices)
         self.monitors = [Monitor(*m) for m in monitors]
         if not self.monitors:
@@ -327,7 +331,8 @@ class XSession:
         try:
             self._start_xorg()
             self._set_layout()
-            self._start_wm()
+            if self.window_manager:
+                self._start_wm()
         except BaseException:
             self._tear_down()
             raise

@@ -48,6 +48,30 @@ TEST_F(TouchCapture, TwoDevicesInterleaveAndTheSixthPressStartsANewListAtTheEnd)
     EXPECT_EQ(state.DEVICES.begin()->first, 12);
 }
 
+TEST_F(TouchCapture, ARemovedDeviceTakesItsPendingTouchesAndTheNextDeviceOfItsIdStartsAfresh) {
+    state.MATRICES[12].push_back({1.5, "M"});
+    for (int press = 0; press < 3; ++press) {
+        record_press(state, device(12, "Gone"), {double(press), 0});
+        record_press(state, device(14), {0, double(press)});
+    }
+    EXPECT_TRUE(forget_pending_touches(state, 12));
+    EXPECT_FALSE(forget_pending_touches(state, 12)) << "nothing left to forget";
+    EXPECT_FALSE(forget_pending_touches(state, 99)) << "a device that never pressed";
+    EXPECT_EQ(keys(state.POINTS), (std::vector<DeviceId>{14}));
+    EXPECT_EQ(state.POINTS.find(14)->size(), 3u) << "other devices keep theirs";
+    EXPECT_EQ(state.MATRICES.find(12)->size(), 1u) << "results stay";
+    EXPECT_EQ(state.DEVICES.find(12)->name, "Gone");
+
+    // A new device given id 12 completes a set of its own five touches only.
+    std::optional<TouchList> completed;
+    for (int press = 0; press < 5; ++press) {
+        EXPECT_FALSE(completed);
+        completed = record_press(state, device(12, "New"), {100.0 + press, 0});
+    }
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(*completed, (TouchList{{2020, 0}, {2021, 0}, {2022, 0}, {2023, 0}, {2024, 0}}));
+}
+
 TEST(TouchCaptureWithoutCalibrationMonitor, KeepsTheDeviceButRecordsNoTouch) {
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}}, 1, 8);
     try {

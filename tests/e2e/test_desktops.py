@@ -1,0 +1,129 @@
+"""Desktops as users have them: a bare X session without a window manager,
+input devices that go away while the calibrator runs, and a monitor layout
+that changes after it has started."""
+
+import os
+import subprocess
+import unittest
+
+import reference
+import screen_check
+import xharness
+from screen_check import PENDING, RESULT
+from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
+from xharness import XSession, wait_until
+
+BESIDE_AND_BELOW = [(1920, 1080, 0, 0), (1366, 768, 0, 1080)]
+
+# Loops of presses arriving while their master pointer is removed. Without
+# protection the program ended within the first three loops of every run.
+REMOVAL_RACES = 20
+RACE_PRESSES = 200  # presses sent in each loop; the master goes after the first quarter
+
+
+def touches_near_targets(monitor, offset=(0, 0)):
+    """Whole-pixel presses near a monitor's five targets, desktop pixels."""
+    _, sp = reference.targets(monitor)
+    return [(float(round(x) + offset[0]), float(round(y) + offset[1])) for x, y in sp]
+
+
+class Desktop(unittest.TestCase):
+    def start(self, layout, **session):
+        """A session with layout and the calibrator on it, its windows shown
+        at their monitors' full size."""
+        x = XSession(layout, **session).__enter__()
+        self.addCleanup(x.__exit__, None, None, None)
+        app = x.start([os.environ["OSTREVAN"]])
+        self.addCleanup(app.stop)
+        windows = x.wait_for_windows(app)
+        x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+        return x, app, windows
+
+    def press_all(self, x, touches, master=None):
+        for tx, ty in touches:
+            x.press(int(tx), int(ty), master=master)
+
+    def assert_block(self, x, app, layout, touches, device, first_line=0):
+        expected = reference.report_block(layout, 1, touches, x.device_id(device), device)[0]
+        self.assertEqual(app.wait_for_stdout_lines(first_line + 11)[first_line:], expected)
+        return expected
+
+
+class WithoutAWindowManager(Desktop):
+    def test_the_windows_cover_their_monitors_and_a_set_is_reported(self):
+        for layout in (SIDE_BY_SIDE, BESIDE_AND_BELOW):
+            with self.subTest(layout=layout):
+                # Waits for every window at its monitor's geometry, painted to its corners.
+                x, app, windows = self.start(layout, window_manager=False)
+                touches = touches_near_targets(layout[1], offset=(3, -2))
+                self.press_all(x, touches)
+                self.assert_block(x, app, layout, touches, CORE_POINTER)
+                screen_check.wait_for_overlay(x, layout[1], [RESULT, RESULT], "the result")
+                x.close(windows[1])
+                self.assertEqual(app.wait(), 0)
+                self.assertEqual(app.stderr_lines, [])
+
+
+class DevicesThatGoAway(Desktop):
+    def test_a_removed_master_takes_its_pending_touches_and_the_next_one_with_its_id_starts_afresh(self):
+        x, app, _ = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        calibration = SIDE_BY_SIDE[1]
+        master, slave = x.create_master("Gone")
+        self.press_all(x, touches_near_targets(calibration, offset=(60, 40))[:3], master=master)
+        screen_check.wait_for_overlay(x, calibration, [PENDING] * 4, "three pending touches")
+
+        x.run(["xinput", "remove-master", str(master)])
+        screen_check.wait_for_overlay(x, calibration, [], "the pending touches gone with their device")
+
+        # X hands out the lowest free ids, so a new master soon gets the old slave's.
+        for attempt in range(1, 11):
+            master, reused = x.create_master("New %d" % attempt)
+            if reused == slave:
+                break
+        self.assertEqual(reused, slave, "no new master got device id %d back" % slave)
+        touches = touches_near_targets(calibration)
+        self.press_all(x, touches, master=master)
+        block = self.assert_block(x, app, SIDE_BY_SIDE, touches, "New %d XTEST pointer" % attempt)
+        self.assertLess(float(block[5].split(": ")[1]), 1e-6, block[5])
+        self.assertEqual(app.stderr_lines, [])
+
+    def test_removing_a_master_while_its_presses_arrive_does_not_end_the_program(self):
+        x, app, windows = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        calibration = SIDE_BY_SIDE[1]
+        targets = touches_near_targets(calibration)
+        for loop in range(REMOVAL_RACES):
+            master, _ = x.create_master("Race %d" % loop)
+            # One connection sends the presses; the master goes while they are on their way, and
+            # the sender fails once it has gone.
+            sender = subprocess.Popen([os.environ["XPRESS"], "presses"], env=x.env(), stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            presses = ["%d %d %d\n" % (tx, ty, master) for tx, ty in targets] * (RACE_PRESSES // 5)
+            quarter = len(presses) // 4
+            sender.stdin.write("".join(presses[:quarter]).encode())
+            sender.stdin.flush()
+            x.run(["xinput", "remove-master", str(master)])
+            try:
+                sender.stdin.write("".join(presses[quarter:]).encode())
+                sender.stdin.close()
+            except BrokenPipeError:
+                pass
+            sender.wait(timeout=xharness.TIMEOUT)
+            self.assertIsNone(app.process.poll(), "ended in race %d\n%s" % (loop + 1, app.describe()))
+        # The calibrator still calibrates: a set of a new master after all the races. (Not the core
+        # pointer: the sender's last presses, sent after its master had gone, went through it.)
+        master, _ = x.create_master("After")
+        touches = touches_near_targets(calibration, offset=(2, 2))
+        self.press_all(x, touches, master=master)
+        device = "After XTEST pointer"
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, x.device_id(device), device)[0]
+        wait_until(lambda: app.stdout_lines[-11:] == expected or (False, app.stdout_lines[-11:]),
+                   "the new master's block at the end")
+        x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        # Only handler reports: a stray set of the core pointer may hold one target twice and not
+        # solve. No X error, no warning.
+        self.assertEqual([line for line in app.stderr_lines if "float division by zero" not in line], [])
+
+
+if __name__ == "__main__":
+    xharness.main()
