@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calibrator/calibrator_state.hpp"
-#include "calibrator/report_writer.hpp"
+#include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {
 
@@ -45,7 +45,7 @@ private:
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
-    ReportWriter report;              // standard output
+    MainLoopReport report;            // standard output
 };
 
 // Builds the calibrator with its defaults and runs it.

@@ -8,26 +8,37 @@
 namespace ostrevan {
 namespace {
 
-// Writes all of `text`, resuming after partial writes and interruptions. Returns 0 or errno.
-int write_all(int fd, const std::string& text) {
+// Writes all of `text`, resuming after partial writes and interruptions, and gives up on any
+// other failure: standard error has nobody left to tell.
+void write_all(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
+        if (result < 0 && errno != EINTR) {
+            return;
         }
-        written += static_cast<std::size_t>(result);
+        written += result < 0 ? 0 : static_cast<std::size_t>(result);
     }
-    return 0;
 }
 
 }  // namespace
 
+ReportWriter::~ReportWriter() {
+    write_waiting();
+    while (waiting()) {
+        output_.wait_for_room();
+        write_waiting();
+    }
+}
+
 void ReportWriter::operator()(const std::string& line) {
-    if (const int error_number = write_all(output_fd_, line + "\n")) {
+    queue_.push(line + "\n");
+    write_waiting();
+}
+
+void ReportWriter::write_waiting() {
+    if (const int error_number =
+            queue_.write_waiting([this](std::string_view bytes) { return output_.write_some(bytes); })) {
         report_failure(error_number);
     }
 }

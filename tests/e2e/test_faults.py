@@ -1,10 +1,12 @@
 """Faults the calibrator must live through: touches at the edge of what the
-fit can take, a standard output that cannot be written, and an X server
-that goes away under it."""
+fit can take, a standard output that cannot be written or that nobody reads,
+and an X server that goes away under it."""
 
 import errno
+import fcntl
 import os
 import re
+import select
 import signal
 import subprocess
 import unittest
@@ -12,7 +14,7 @@ import unittest
 import reference
 import screen_check
 import xharness
-from screen_check import RESULT
+from screen_check import PENDING, RESULT
 from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
 from xharness import XSession, wait_until
 
@@ -147,6 +149,78 @@ class BrokenStandardOutput(Session):
                 self.assertEqual(len(app.stderr_lines), expected, app.stderr_lines)
                 if error is not None:
                     self.assertIn(os.strerror(error), app.stderr_lines[0])
+
+
+def read_from(fd, size=None):
+    """Reads fd until it has given size bytes, or to its end when size is
+    None."""
+    data = b""
+    while size is None or len(data) < size:
+        if not select.select([fd], [], [], xharness.TIMEOUT)[0]:
+            raise xharness.HarnessTimeout("timed out after %gs reading standard output; read %d bytes"
+                                          % (xharness.TIMEOUT, len(data)))
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class BlockedStandardOutput(Session):
+    """A standard output that nobody reads for a while (a pager that waits, a
+    terminal stopped with Ctrl-S): a pipe shrunk to 4 KiB, read only later."""
+
+    PIPE_SIZE = 4096
+    SETS = 8
+
+    def start_with_a_full_pipe(self):
+        """Starts the calibrator on a pipe that nobody reads and completes
+        eight sets, more than the pipe holds; returns the session, the app,
+        its windows, the pipe's reading end and the bytes the sets must
+        print."""
+        x = self.session()
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        self.assertGreaterEqual(fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, self.PIPE_SIZE), self.PIPE_SIZE)
+        app, windows = self.start(x, stdout=write_end)
+        os.close(write_end)  # the program holds the only writing end
+        device = x.device_id(CORE_POINTER)
+        expected = []
+        for offset in range(1, self.SETS + 1):
+            touches = touches_near_targets(offset)
+            self.press_all(x, touches)
+            expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+        printed = b"".join(line.encode() + b"\n" for line in expected)
+        self.assertGreater(len(printed), 1.5 * self.PIPE_SIZE)
+        return x, app, windows, read_end, printed
+
+    def test_the_screen_goes_on_and_every_line_comes_out_in_order_once_read(self):
+        x, app, windows, read_end, printed = self.start_with_a_full_pipe()
+        touches = touches_near_targets(9)
+        self.press_all(x, touches[:2])
+        # A header and eight results; the device's line and its two pending touches.
+        screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS) + [PENDING] * 3,
+                                      "two pending touches while standard output is full")
+        received = read_from(read_end, len(printed))
+        self.press_all(x, touches[2:])
+        last = b"".join(line.encode() + b"\n" for line in reference.report_block(
+            SIDE_BY_SIDE, 1, touches, x.device_id(CORE_POINTER), CORE_POINTER)[0])
+        received += read_from(read_end, len(printed) + len(last) - len(received))
+        x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        received += read_from(read_end)
+        self.assertEqual(received, printed + last)
+        self.assertEqual(app.stderr_lines, [])
+
+    def test_a_close_request_ends_the_program_and_the_waiting_lines_still_come_out(self):
+        x, app, windows, read_end, printed = self.start_with_a_full_pipe()
+        x.close(windows[0])
+        wait_until(lambda: windows[0].id not in [w.id for w in x.windows(app.pid)] or (False, x.windows(app.pid)),
+                   "the closed window gone while standard output is full")
+        received = read_from(read_end)
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(received, printed)
+        self.assertEqual(app.stderr_lines, [])
 
 
 class ServerGone(unittest.TestCase):

@@ -78,9 +78,12 @@ TEST(ReportWriter, WritesEachLineAndReportsAFailingOutputOnce) {
 
     int lines[2];
     ASSERT_EQ(::pipe(lines), 0);
-    ReportWriter writer(lines[1], STDERR_FILENO);
-    writer("a line");
-    writer("");
+    {
+        // The writer holds a description of the pipe of its own while it lives.
+        ReportWriter writer(lines[1], STDERR_FILENO);
+        writer("a line");
+        writer("");
+    }
     ::close(lines[1]);
     EXPECT_EQ(read_all(lines[0]), "a line\n\n");
     ::close(lines[0]);
