@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibrator/calibrator_state.hpp"
+#include "calibrator/layout_change_notice.hpp"
 #include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {
@@ -46,6 +47,8 @@ private:
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
     MainLoopReport report;            // standard output
+    // Says so when the monitors change after start.
+    LayoutChangeNotice layout_notice;
 };
 
 // Builds the calibrator with its defaults and runs it.

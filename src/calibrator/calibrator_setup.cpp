@@ -3,24 +3,10 @@
 #include <stdexcept>
 
 #include "calibrator/calibrator.hpp"
+#include "calibrator/display_monitors.hpp"
 #include "calibrator/signal_callback.hpp"
 
 namespace ostrevan {
-namespace {
-
-// The geometry of every monitor of the display, in monitor index order, in desktop pixels.
-std::vector<Rect> monitor_geometries(GdkDisplay* display) {
-    std::vector<Rect> monitors;
-    const int count = gdk_display_get_n_monitors(display);
-    for (int m = 0; m < count; ++m) {
-        GdkRectangle geometry;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, m), &geometry);
-        monitors.push_back({geometry.x, geometry.y, geometry.width, geometry.height});
-    }
-    return monitors;
-}
-
-}  // namespace
 
 Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
     GdkDisplay* display = gdk_display_get_default();
@@ -33,6 +19,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
     }
     state = make_calibrator_state(monitors, n, a);
     watch_device_removals(display);
+    layout_notice.watch(display, monitors);
 
     for (std::size_t m = 0; m < monitors.size(); ++m) {
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -15,6 +15,9 @@ struct Rect {
     int y = 0;
     int width = 0;
     int height = 0;
+    friend bool operator==(const Rect& a, const Rect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
 };
 
 // Width and height in pixels.

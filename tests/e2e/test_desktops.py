@@ -125,5 +125,53 @@ class DevicesThatGoAway(Desktop):
         self.assertEqual([line for line in app.stderr_lines if "float division by zero" not in line], [])
 
 
+class LayoutChangedAfterStart(Desktop):
+    MESSAGE = ("ostrevan: the monitor layout changed after start; restart ostrevan to calibrate on the new"
+               " layout")
+
+    def test_it_is_said_once_and_the_layout_read_at_start_stays_in_use(self):
+        x, app, windows = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        calibration = SIDE_BY_SIDE[1]
+        device = x.device_id(CORE_POINTER)
+
+        def xrandr(*args):
+            x.run(["xrandr"] + list(args))
+            # The server refreshes its monitor list, which GDK reads, on a full query.
+            x.run(["xrandr", "-q"])
+            return x.run(["xrandr", "--listmonitors"]).stdout.splitlines()[1:]
+
+        def a_set(offset):
+            """Presses near the targets; returns the block they must give, on the layout read
+            at start."""
+            touches = touches_near_targets(calibration, offset)
+            self.press_all(x, touches)
+            return reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+
+        # The layout set again as it is: no change.
+        xrandr("--output", "DUMMY0", "--mode", "e2e_1920x1080", "--pos", "0x0")
+        expected = a_set((1, 1))
+        self.assertEqual(app.wait_for_stdout_lines(len(expected)), expected)
+        self.assertEqual(app.stderr_lines, [])
+
+        x.run(["xrandr", "--newmode", "e2e_1366x768"] + xharness.mode_line(1366, 768))
+        for output in ("DUMMY0", "DUMMY2"):
+            x.run(["xrandr", "--addmode", output, "e2e_1366x768"])
+        changes = [
+            ("a monitor resized", ["--output", "DUMMY0", "--mode", "e2e_1366x768", "--pos", "0x0"], 2),
+            ("a monitor added", ["--output", "DUMMY2", "--mode", "e2e_1366x768", "--pos", "0x0"], 3),
+            ("a monitor unplugged", ["--output", "DUMMY0", "--off"], 2),
+        ]
+        for n, (what, args, count) in enumerate(changes, 1):
+            with self.subTest(what):
+                self.assertEqual(len(xrandr(*args)), count)
+                if n == 1:
+                    wait_until(lambda: app.stderr_lines or (False, app.describe()), "a message on standard error")
+                expected += a_set((n + 1, -n))
+                self.assertEqual(app.wait_for_stdout_lines(len(expected)), expected)
+        x.close(windows[1])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stderr_lines, [self.MESSAGE])
+
+
 if __name__ == "__main__":
     xharness.main()

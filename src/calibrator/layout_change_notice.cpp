@@ -1,0 +1,36 @@
+#include "calibrator/layout_change_notice.hpp"
+
+#include <cstdio>
+
+#include "calibrator/display_monitors.hpp"
+#include "calibrator/signal_callback.hpp"
+
+namespace ostrevan {
+
+LayoutChangeNotice::~LayoutChangeNotice() {
+    if (handler_ != 0) {
+        g_signal_handler_disconnect(screen_, handler_);
+    }
+}
+
+void LayoutChangeNotice::watch(GdkDisplay* display, std::vector<Rect> layout) {
+    display_ = display;
+    layout_ = std::move(layout);
+    // The screen's signal covers monitors added, removed and changed in size or place alike.
+    screen_ = gdk_display_get_default_screen(display);
+    handler_ = g_signal_connect(screen_, "monitors-changed",
+                                signal_callback<&LayoutChangeNotice::on_monitors_changed>(), this);
+}
+
+// GDK may also signal a refresh that changed nothing; only a real difference counts.
+void LayoutChangeNotice::on_monitors_changed(GdkScreen*) {
+    if (told_ || monitor_geometries(display_) == layout_) {
+        return;
+    }
+    told_ = true;
+    std::fputs("ostrevan: the monitor layout changed after start; restart ostrevan to calibrate on the new layout\n",
+               stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace ostrevan
