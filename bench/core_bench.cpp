@@ -64,7 +64,7 @@ void Solve(benchmark::State& bench) {
     std::size_t lines = 0, bytes = 0;
     const LineSink print = CountingSink{&lines, &bytes};
     for (auto _ : bench) {
-        ResultRecord result = solve(tp, device, *state.calibration, state.screen_size, print);
+        ResultRecord result = solve(tp, device, *state.calibration, state.screen_size, identity_transform, print);
         benchmark::DoNotOptimize(result);
     }
     bench.counters["lines"] = benchmark::Counter(double(lines) / double(bench.iterations()));
@@ -146,10 +146,8 @@ void SolvePlainDoubles(benchmark::State& bench) {
         print(formatted("%.17g %.17g", dx, dy));
         c[0][1] *= sh / sw;
         c[0][2] *= 1 / sw;
-        c[0][2] += (c[0][0] * dx + c[0][1] * dy) - dx;
         c[1][0] *= sw / sh;
         c[1][2] *= 1 / sh;
-        c[1][2] += (c[1][0] * dx + c[1][1] * dy) - dy;
         const double delta = std::pow(std::pow(px - monitor.sp[4].x, 2.0) + std::pow(py - monitor.sp[4].y, 2.0), 0.5);
         std::string matrix;
         for (const auto& row : c)
@@ -161,8 +159,8 @@ void SolvePlainDoubles(benchmark::State& bench) {
         print("xinput set-float-prop \"" + device.name + "\" \"libinput Calibration Matrix\" \\");
         print(" " + matrix);
         print(
-            "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", ENV{ID_VENDOR_ID}==\"None\", "
-            "ENV{ID_MODEL_ID}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+            "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"None\", "
+            "ATTRS{id/product}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
             matrix + "\"");
         benchmark::DoNotOptimize(delta);
     }
@@ -177,8 +175,9 @@ CalibratorState state_with_results(long count) {
     CalibratorState state = fresh_state();
     if (count > 0) {
         std::size_t lines = 0, bytes = 0;
-        const ResultRecord result = solve(touches(*state.calibration), *state.DEVICES.find(core_pointer),
-                                          *state.calibration, state.screen_size, CountingSink{&lines, &bytes});
+        const ResultRecord result =
+            solve(touches(*state.calibration), *state.DEVICES.find(core_pointer), *state.calibration, state.screen_size,
+                  identity_transform, CountingSink{&lines, &bytes});
         state.MATRICES[core_pointer].assign(static_cast<std::size_t>(count), result);
     }
     return state;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibrator/calibrator_state.hpp"
+#include "calibrator/coordinate_transform.hpp"
 #include "calibrator/layout_change_notice.hpp"
 #include "calibrator/main_loop_report.hpp"
 
@@ -27,19 +28,22 @@ public:
     void main();
 
 private:
-    // The user data of one canvas's "draw" connection: the monitor index travels with it.
+    // The user data of one monitor's connections, "draw" of its canvas and "button-press-event"
+    // of its event box: the monitor index travels with them.
     struct Canvas {
         Calibrator* calibrator;
         int n;
         gboolean on_draw(GtkWidget* area, cairo_t* ctx);       // every monitor but the calibration monitor
         gboolean on_draw_main(GtkWidget* area, cairo_t* ctx);  // the calibration monitor
+        gboolean on_click(GtkWidget* widget, GdkEventButton* event);
     };
 
-    gboolean on_click(GtkWidget* widget, GdkEventButton* event);
+    // A press inside the window of monitor `monitor`.
+    gboolean on_click(std::size_t monitor, GdkEventButton* event);
     void watch_device_removals(GdkDisplay* display);
     void on_seat_added(GdkDisplay* display, GdkSeat* seat);
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
-    void calculate(const TouchList& tp, DeviceId did);
+    void calculate(const TouchList& tp, DeviceId did, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES

@@ -6,6 +6,7 @@
 #include "calibrator/calibrator.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/touch_capture.hpp"
+#include "calibrator/x_input_device.hpp"
 
 namespace ostrevan {
 namespace {
@@ -32,12 +33,18 @@ DeviceRecord source_device_record(const GdkEvent* event) {
 
 }  // namespace
 
-gboolean Calibrator::on_click(GtkWidget*, GdkEventButton* event) {
-    const DeviceRecord device = source_device_record(reinterpret_cast<const GdkEvent*>(event));
-    const std::optional<TouchList> tp = record_press(state, device, {event->x, event->y});
+gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
+    return calibrator->on_click(static_cast<std::size_t>(n), event);
+}
+
+gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
+    const GdkEvent* press = reinterpret_cast<const GdkEvent*>(event);
+    const DeviceRecord device = source_device_record(press);
+    const std::optional<TouchList> tp = record_press(state, device, monitor, {event->x, event->y});
     if (tp) {
         try {
-            calculate(*tp, device.did);
+            // The mapping as it is now, when the set is solved: the one the touches went through.
+            calculate(*tp, device.did, x_coordinate_transform(gdk_event_get_source_device(press)));
         } catch (...) {
             // The failed set's touches are gone: show that at once, so that the screen does not
             // promise a completed set at the next touch.
@@ -49,8 +56,8 @@ gboolean Calibrator::on_click(GtkWidget*, GdkEventButton* event) {
     return FALSE;
 }
 
-void Calibrator::calculate(const TouchList& tp, DeviceId did) {
-    ostrevan::calculate(state, tp, did, std::ref(report));
+void Calibrator::calculate(const TouchList& tp, DeviceId did, const CoordinateTransform& ctm) {
+    ostrevan::calculate(state, tp, did, ctm, std::ref(report));
 }
 
 }  // namespace ostrevan

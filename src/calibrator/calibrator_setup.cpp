@@ -25,7 +25,6 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWidget* box = gtk_event_box_new();
         GtkWidget* area = gtk_drawing_area_new();
-        g_signal_connect(box, "button-press-event", signal_callback<&Calibrator::on_click>(), this);
         gtk_container_add(GTK_CONTAINER(box), area);
         gtk_container_add(GTK_CONTAINER(window), box);
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
@@ -40,6 +39,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         draws.push_back(area);
 
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
+        g_signal_connect(box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
         const bool shows_targets = state.calibration && static_cast<std::size_t>(state.calibration->index) == m;
         g_signal_connect(area, "draw",
                          shows_targets ? signal_callback<&Canvas::on_draw_main>() : signal_callback<&Canvas::on_draw>(),

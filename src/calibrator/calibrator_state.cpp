@@ -5,7 +5,7 @@ namespace ostrevan {
 CalibratorState make_calibrator_state(const std::vector<Rect>& monitors, int n, double a) {
     CalibratorState state;
     state.screen_size = get_screen_size(monitors);
-    state.monitor_count = monitors.size();
+    state.monitors = monitors;
     state.calibration_index = n;
     state.calibration = calibration_monitor(monitors, n, a);
     return state;

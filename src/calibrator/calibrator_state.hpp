@@ -26,7 +26,7 @@ struct ResultRecord {
 
 struct CalibratorState {
     Size screen_size;
-    std::size_t monitor_count = 0;
+    std::vector<Rect> monitors;                     // every monitor, in monitor index order
     int calibration_index = 1;                      // the n the calibrator was built with
     std::optional<CalibrationMonitor> calibration;  // absent when no monitor has that index
 

@@ -106,9 +106,9 @@ std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::
 }
 
 std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix) {
-    return "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", ENV{ID_VENDOR_ID}==\"" +
-           id_text(device.vid) + "\", ENV{ID_MODEL_ID}==\"" + id_text(device.pid) +
-           "\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" + matrix + "\"";
+    return "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"" + id_text(device.vid) +
+           "\", ATTRS{id/product}==\"" + id_text(device.pid) + "\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" + matrix +
+           "\"";
 }
 
 std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix) {

@@ -32,7 +32,10 @@ std::string shell_quoted_name(std::string_view name);
 std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& matrix);
 std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::string& matrix);
 
-// The udev rule that sets the matrix for the device's vendor and product id.
+// The udev rule that sets the matrix for the device's vendor and product id. It matches the
+// input device's sysfs attributes id/vendor and id/product, which hold the ids GDK reports for
+// every bus (USB, I2C, Bluetooth, serial); the ID_VENDOR_ID and ID_MODEL_ID that udev derives
+// exist for USB devices only.
 std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix);
 
 // The end of a report: the accuracy, both xinput commands and the udev rule.

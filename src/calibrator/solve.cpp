@@ -33,33 +33,48 @@ DesktopOffset desktop_offset(const Rect& monitor_geometry, Size screen_size) {
     return {monitor_geometry.x / double(screen_size.width), monitor_geometry.y / double(screen_size.height)};
 }
 
-// libinput wants the matrix in fractions of the desktop instead of pixels, and applies it to
-// the whole desktop. Scaling the first row's off-diagonal term by sh/sw, the second row's by
-// sw/sh and the offsets by 1/sw and 1/sh turns the pixel map into a map between fractions.
-// The calibration monitor sits at (dx, dy) in those fractions, and the pixel map was fitted in
-// desktop coordinates, so the origin is shifted by (dx, dy) before the map and back after it:
-// the result sends (u, v) to n(u + dx, v + dy) - (dx, dy), which adds c00·dx + c01·dy - dx to
-// the first offset and c10·dx + c11·dy - dy to the second. Each step uses the values left by
-// the steps before it.
-Matrix normalised(Matrix c, DesktopOffset offset, Size screen_size) {
+// libinput applies its calibration matrix to the device position first, in fractions of the
+// device's range; the X server then applies the device's Coordinate Transformation Matrix M,
+// which gives fractions of the desktop, and scales them by S = diag(sw, sh, 1) into desktop
+// pixels. So a device position u shows at desktop pixel S·M·u. The pixel matrix A maps where
+// the touches landed onto where they should have landed, both in desktop pixels. With libinput's
+// matrix C in place, a touch that used to show at S·M·u must show at A·S·M·u, so S·M·C = A·S·M
+// and C = (S·M)⁻¹·A·(S·M) = M⁻¹·(S⁻¹·A·S)·M.
+//
+// S⁻¹·A·S is the pixel map rewritten between fractions of the desktop: the first row's
+// off-diagonal term scaled by sh/sw, its offset by 1/sw, the second row's off-diagonal term by
+// sw/sh and its offset by 1/sh. Its third row is (0, 0, 1) up to rounding and stays as the
+// average gave it.
+Matrix normalised(Matrix c, Size screen_size) {
     const double sw = screen_size.width;
     const double sh = screen_size.height;
-    const double dx = offset.dx;
-    const double dy = offset.dy;
     c.set({0, 1}, element(c, 0, 1) * (sh / sw));
     c.set({0, 2}, element(c, 0, 2) * (1 / sw));
-    c.set({0, 2}, element(c, 0, 2) + ((element(c, 0, 0) * dx + element(c, 0, 1) * dy) - dx));
     c.set({1, 0}, element(c, 1, 0) * (sw / sh));
     c.set({1, 2}, element(c, 1, 2) * (1 / sh));
-    c.set({1, 2}, element(c, 1, 2) + ((element(c, 1, 0) * dx + element(c, 1, 1) * dy) - dy));
     return c;
+}
+
+// Conjugating by an identity would still change the numbers: a -0.0 would come out as 0.0, and
+// an overflowed element's 0·inf as nan. So the mapping takes part only when there is one.
+std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_size, const CoordinateTransform& ctm) {
+    const std::vector<Number> fractions = normalised(pixel_matrix, screen_size).flatten();
+    if (is_identity(ctm)) {
+        return fractions;
+    }
+    CoordinateTransform n;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        n[i] = fractions.at(i).real();
+    }
+    const CoordinateTransform c = transform_product(transform_product(transform_inverse(ctm), n), ctm);
+    return std::vector<Number>(c.begin(), c.end());
 }
 
 // Each corner triple gives the exact affine map s × inverse(t) of its three touches onto its
 // three targets; the calibration matrix is their average. The fifth touch, mapped through the
 // pixel matrix, measures how far off the centre target the fit lands.
 ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor, Size screen_size,
-                   const LineSink& print) {
+                   const CoordinateTransform& ctm, const LineSink& print) {
     if (tp.size() != target_count) {
         throw std::invalid_argument("a calibration needs exactly five touches");
     }
@@ -81,7 +96,7 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
     const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, screen_size);
     print(offsets_line(offset.dx, offset.dy));
 
-    const std::string matrix = matrix_text(normalised(c, offset, screen_size).flatten());
+    const std::string matrix = matrix_text(calibration_numbers(c, screen_size, ctm));
     const double delta =
         std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
 
@@ -92,7 +107,8 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
     return result;
 }
 
-void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const LineSink& print) {
+void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const CoordinateTransform& ctm,
+               const LineSink& print) {
     if (!state.calibration) {
         throw std::logic_error("no calibration monitor to solve for");
     }
@@ -100,7 +116,7 @@ void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const 
     if (device == nullptr) {
         throw std::logic_error("no device record for device " + integer_text(did));
     }
-    ResultRecord result = solve(tp, *device, *state.calibration, state.screen_size, print);
+    ResultRecord result = solve(tp, *device, *state.calibration, state.screen_size, ctm, print);
     state.MATRICES[did].push_back(std::move(result));
 }
 

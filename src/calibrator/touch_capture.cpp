@@ -6,7 +6,7 @@ namespace ostrevan {
 namespace {
 
 std::string no_calibration_monitor_reason(const CalibratorState& state) {
-    const std::size_t count = state.monitor_count;
+    const std::size_t count = state.monitors.size();
     return "no touch recorded: the desktop has " + integer_text(static_cast<std::int64_t>(count)) +
            (count == 1 ? " monitor" : " monitors") + " and the calibration monitor is monitor " +
            integer_text(state.calibration_index) + " (counted from 0), so no targets are shown";
@@ -14,12 +14,13 @@ std::string no_calibration_monitor_reason(const CalibratorState& state) {
 
 }  // namespace
 
-std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, Point press) {
+std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, std::size_t monitor,
+                                      Point press) {
     state.DEVICES.insert_or_assign(device.did, device);
     if (!state.calibration) {
         throw NoCalibrationMonitor(no_calibration_monitor_reason(state));
     }
-    const Rect& origin = state.calibration->monitor_geometry;
+    const Rect& origin = state.monitors.at(monitor);
     TouchList& touches = state.POINTS[device.did];
     touches.push_back({origin.x + press.x, origin.y + press.y});
     if (touches.size() != target_count) {

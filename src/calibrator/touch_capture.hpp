@@ -21,12 +21,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Records one press of `device` at `press` (pixels inside the window that received it). The
-// device record is stored first, whatever follows. The touch point is the calibration
-// monitor's origin plus the press position, whichever monitor's window took the press.
-// Returns the five touches when this press completed the device's set; they have then left
-// POINTS already.
-std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, Point press);
+// Records one press of `device` at `press`, in pixels inside the window of monitor `monitor`
+// (its index), which received it. The device record is stored first, whatever follows. The
+// touch point is where the press lies on the desktop: that monitor's origin plus the press
+// position. Returns the five touches when this press completed the device's set; they have
+// then left POINTS already.
+std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, std::size_t monitor,
+                                      Point press);
 
 // A device that went away (unplugged, or its master pointer removed) takes its pending touches
 // with it, since X hands its id to the next device that comes, which must start a set of its

@@ -67,6 +67,55 @@ def inverse(matrix):
     return v
 
 
+def inverse_with_pivoting(matrix):
+    """Gauss-Jordan with partial pivoting: in each column the row with the
+    largest magnitude from the diagonal down (the first of equals) becomes
+    the pivot row. Raises ZeroPivot for a singular matrix."""
+    n = len(matrix)
+    w = [list(row) for row in matrix]
+    v = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
+    for p in range(n):
+        best = p
+        for r in range(p + 1, n):
+            if abs(w[r][p]) > abs(w[best][p]):
+                best = r
+        if w[best][p] == 0:
+            raise ZeroPivot("singular coordinate transformation matrix")
+        w[p], w[best] = w[best], w[p]
+        v[p], v[best] = v[best], v[p]
+        scaler = 1.0 / w[p][p]
+        w[p] = [e * scaler for e in w[p]]
+        v[p] = [e * scaler for e in v[p]]
+        for r in range(n):
+            if r == p:
+                continue
+            c = w[r][p]
+            w[r] = [a - c * b for a, b in zip(w[r], w[p])]
+            v[r] = [a - c * b for a, b in zip(v[r], v[p])]
+    return v
+
+
+IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
+
+
+def calibration(c, sw, sh, ctm=IDENTITY):
+    """libinput's matrix for the pixel matrix c (desktop pixels) of a device
+    that the X server maps through ctm (3x3, row by row): the server shows a
+    device position u at S·ctm·u, S = diag(sw, sh, 1), so the matrix is
+    (S·ctm)^-1 · c · (S·ctm). S^-1 · c · S is formed element by element, the
+    third row left as it is; the mapping takes part only when it is not the
+    identity."""
+    n = [list(row) for row in c]
+    n[0][1] = n[0][1] * (sh / sw)
+    n[0][2] = n[0][2] * (1 / sw)
+    n[1][0] = n[1][0] * (sw / sh)
+    n[1][2] = n[1][2] * (1 / sh)
+    if all(ctm[i][j] == IDENTITY[i][j] for i in range(3) for j in range(3)):
+        return n
+    m = [[float(e) for e in row] for row in ctm]
+    return product(product(inverse_with_pivoting(m), n), m)
+
+
 def matrix_line(m):
     return "[" + ", ".join("(" + ", ".join(repr(e) for e in row) + ")" for row in m) + "]"
 
@@ -83,10 +132,11 @@ def shell_word(name):
     return '"' + word + '"'
 
 
-def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=None):
-    """The lines of one successful solve; raises ZeroPivot (after which only
-    the lines in the exception's `printed` attribute were due) when a touch
-    matrix cannot be inverted."""
+def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=None, ctm=IDENTITY):
+    """The lines of one successful solve for a device that the X server maps
+    through ctm; raises ZeroPivot (after which only the lines in the
+    exception's `printed` attribute were due) when a touch matrix or ctm
+    cannot be inverted."""
     monitor = monitors[calibration_index]
     _, sp = targets(monitor)
     lines = []
@@ -107,21 +157,20 @@ def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=
     sw, sh = screen_size(monitors)
     dx, dy = monitor[2] / sw, monitor[3] / sh
     lines.append(repr(dx) + " " + repr(dy))
-    c[0][1] = c[0][1] * (sh / sw)
-    c[0][2] = c[0][2] * (1 / sw)
-    c[0][2] = c[0][2] + ((c[0][0] * dx + c[0][1] * dy) - dx)
-    c[1][0] = c[1][0] * (sw / sh)
-    c[1][2] = c[1][2] * (1 / sh)
-    c[1][2] = c[1][2] + ((c[1][0] * dx + c[1][1] * dy) - dy)
+    try:
+        result = calibration(c, sw, sh, ctm)
+    except ZeroPivot as error:
+        error.printed = lines
+        raise
     delta = ((cp5[0][0] - sp[4][0]) ** 2.0 + (cp5[1][0] - sp[4][1]) ** 2.0) ** 0.5
-    text = " ".join("%.10f" % e for row in c for e in row)
+    text = " ".join("%.10f" % e for row in result for e in row)
     lines.append("# Accuracy: " + repr(delta))
     lines.append('xinput set-float-prop %d "libinput Calibration Matrix" \\' % did)
     lines.append(" " + text)
     lines.append('xinput set-float-prop %s "libinput Calibration Matrix" \\' % shell_word(name))
     lines.append(" " + text)
     lines.append(
-        'ACTION=="add|change", KERNEL=="event[0-9]*", ENV{ID_SEAT}=="seat0", '
-        'ENV{ID_VENDOR_ID}=="%s", ENV{ID_MODEL_ID}=="%s", ENV{LIBINPUT_CALIBRATION_MATRIX}="%s"'
+        'ACTION=="add|change", KERNEL=="event[0-9]*", ATTRS{id/vendor}=="%s", '
+        'ATTRS{id/product}=="%s", ENV{LIBINPUT_CALIBRATION_MATRIX}="%s"'
         % (vid or "None", pid or "None", text))
     return lines, delta, text

@@ -147,12 +147,13 @@ class TwoMonitorsSideBySide(CalibratorTest):
             return all(bands) or (False, bands)
         wait_until(both_shown, "two headers and two results on the calibration monitor")
 
-    def test_presses_on_the_other_monitor_add_the_calibration_monitor_origin(self):
-        # Each press lands on monitor 0, 1920 pixels left of a target.
-        presses = [(x - 1920, y) for x, y in self.target_touches()]
+    def test_presses_on_the_other_monitor_are_taken_where_they_are_on_the_desktop(self):
+        # Monitor 0 takes the first press and the last two; monitor 1 the others.
+        presses = self.target_touches(offset=(4, -2))
+        presses[0] = (presses[0][0] - 1920, presses[0][1])
+        presses[3:] = [(x - 1920, y) for x, y in presses[3:]]
         self.press_all(presses)
-        touches = [(x + 1920, y) for x, y in presses]
-        self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(touches))
+        self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(presses))
 
     def test_closing_any_window_ends_with_status_zero(self):
         self.x.close(self.windows[0])

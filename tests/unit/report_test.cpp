@@ -42,12 +42,12 @@ TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
 
 TEST(Report, UdevRuleNamesTheVendorAndProduct) {
     EXPECT_EQ(udev_rule_line({"Example Touch Panel", "0a1b", "2c3d", 12}, worked_matrix),
-              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
-              "ENV{ID_VENDOR_ID}==\"0a1b\", ENV{ID_MODEL_ID}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
+              "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
                   worked_matrix + "\"");
     EXPECT_EQ(udev_rule_line({"XTEST", std::nullopt, std::nullopt, 4}, "M"),
-              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
-              "ENV{ID_VENDOR_ID}==\"None\", ENV{ID_MODEL_ID}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"M\"");
+              "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"None\", "
+              "ATTRS{id/product}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"M\"");
 }
 
 std::string read_all(int fd) {

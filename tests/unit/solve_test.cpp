@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "matrix/number_text.hpp"
 
@@ -19,28 +23,204 @@ Matrix pixel_matrix(double c00, double c01, double c02, double c10, double c11, 
     return Matrix{Row::list({c00, c01, c02}), Row::list({c10, c11, c12}), Row::list({0.0, 0.0, 1.0})};
 }
 
-std::string normalised_text(const Matrix& c, const Rect& monitor, Size screen) {
-    return matrix_text(normalised(c, desktop_offset(monitor, screen), screen).flatten());
+std::string normalised_text(const Matrix& c, Size screen) {
+    return matrix_text(calibration_numbers(c, screen, identity_transform));
 }
 
 TEST(Normalisation, WorkedExamples) {
     const Rect right{1920, 0, 1920, 1080};
     EXPECT_EQ(desktop_offset(right, side_by_side).dx, 0.5);
     EXPECT_EQ(desktop_offset(right, side_by_side).dy, 0.0);
-    EXPECT_EQ(normalised_text(pixel_matrix(1, 0, -8, 0, 1, 4), right, side_by_side), worked_matrix);
+    EXPECT_EQ(normalised_text(pixel_matrix(1, 0, -8, 0, 1, 4), side_by_side), worked_matrix);
 
-    const Matrix doubled = normalised(pixel_matrix(2, 0, -2880, 0, 1, 0), {0.5, 0.0}, side_by_side);
-    EXPECT_EQ(doubled.at({0, 0}).real(), 2.0);
-    EXPECT_EQ(doubled.at({0, 1}).real(), 0.0);
-    EXPECT_EQ(doubled.at({0, 2}).real(), -0.25);
+    const std::vector<Number> doubled =
+        calibration_numbers(pixel_matrix(2, 0, -2880, 0, 1, 0), side_by_side, identity_transform);
+    EXPECT_EQ(doubled.at(0).real(), 2.0);
+    EXPECT_EQ(doubled.at(1).real(), 0.0);
+    EXPECT_EQ(doubled.at(2).real(), -0.75);
 
     // The identity stays the identity wherever the calibration monitor lies.
-    for (const Rect& monitor : {Rect{0, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}, Rect{0, 1080, 1366, 768}}) {
-        const Size screen{3840, 1848};
-        EXPECT_EQ(normalised_text(pixel_matrix(1, 0, 0, 0, 1, 0), monitor, screen),
-                  "1.0000000000 0.0000000000 0.0000000000 0.0000000000 1.0000000000 0.0000000000 0.0000000000 "
-                  "0.0000000000 1.0000000000");
+    EXPECT_EQ(normalised_text(pixel_matrix(1, 0, 0, 0, 1, 0), {3840, 1848}),
+              "1.0000000000 0.0000000000 0.0000000000 0.0000000000 1.0000000000 0.0000000000 0.0000000000 "
+              "0.0000000000 1.0000000000");
+}
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(Normalisation, WithoutAMappingIsExactlyTheFourScalingSteps) {
+    // The quotients are formed first, then multiplied in; nothing else changes, so a -0.0 keeps
+    // its sign and an infinite element stays alone.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        Matrix a;
+        Size screen;
+    } cases[] = {
+        {pixel_matrix(1.0000001, 0.0123, -8.5, -0.0071, 0.9999, 4.25), {3840, 1080}},
+        {pixel_matrix(0.97, -0.0, 1e-17, 0.003, 1.02, -0.0), {3286, 1848}},
+        {pixel_matrix(inf, 2e19, -3e19, -inf, 1, 0), {1366, 768}},
+        {Matrix{Row::list({0.5, 0.25, -7.0}), Row::list({0.125, 2.0, 3.0}),
+                Row::list({1e-20, -1e-19, 1.0000000000000002})},
+         {4566, 1080}},
+    };
+    for (const auto& c : cases) {
+        const double sw = c.screen.width;
+        const double sh = c.screen.height;
+        const std::vector<Number> a = c.a.flatten();
+        const std::vector<double> expected{a[0].real(),
+                                           a[1].real() * (sh / sw),
+                                           a[2].real() * (1 / sw),
+                                           a[3].real() * (sw / sh),
+                                           a[4].real(),
+                                           a[5].real() * (1 / sh),
+                                           a[6].real(),
+                                           a[7].real(),
+                                           a[8].real()};
+        const std::vector<Number> got = calibration_numbers(c.a, c.screen, identity_transform);
+        ASSERT_EQ(got.size(), 9u);
+        for (std::size_t i = 0; i < 9; ++i) {
+            EXPECT_TRUE(same_bits(got[i].real(), expected[i]))
+                << c.a.text() << " on " << sw << "x" << sh << ", element " << i << ": " << shortest_text(got[i].real())
+                << " instead of " << shortest_text(expected[i]);
+        }
     }
+}
+
+// 3x3 matrices in plain doubles, row by row, for building touches and applying results as the
+// X server would.
+using Rows = std::array<std::array<double, 3>, 3>;
+
+Point apply(const Rows& m, Point p) {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2], m[1][0] * p.x + m[1][1] * p.y + m[1][2]};
+}
+
+// The matrix text read back, as xinput and udev read it.
+Rows parsed(const std::string& text) {
+    Rows m{};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (auto& row : m) {
+        for (double& value : row) {
+            const auto [next, error] = std::from_chars(at, end, value);
+            EXPECT_EQ(error, std::errc()) << text;
+            at = next + (next < end ? 1 : 0);
+        }
+    }
+    return m;
+}
+
+// A device mapping as the X server holds it (32-bit floats), with an inverse that takes a
+// desktop fraction to the device fraction that the server maps there, near enough to build
+// touches from.
+struct Mapping {
+    const char* what;
+    Rows m;
+    Rows towards_device;
+};
+
+Rows as_floats(Rows m) {
+    for (auto& row : m) {
+        for (double& value : row) {
+            value = static_cast<float>(value);
+        }
+    }
+    return m;
+}
+
+// The device spans the calibration monitor only (xinput map-to-output), turned by a quarter turn
+// or not.
+Mapping mapped_to(const Rect& monitor, Size screen, bool quarter_turn) {
+    const double w = double(monitor.width) / screen.width;
+    const double h = double(monitor.height) / screen.height;
+    const double x = double(monitor.x) / screen.width;
+    const double y = double(monitor.y) / screen.height;
+    if (!quarter_turn) {
+        return {"mapped to the calibration monitor",
+                as_floats({{{w, 0, x}, {0, h, y}, {0, 0, 1}}}),
+                {{{1 / w, 0, -x / w}, {0, 1 / h, -y / h}, {0, 0, 1}}}};
+    }
+    // The monitor's mapping after the quarter turn (0 -1 1, 1 0 0): u = y', v = 1 - x'.
+    return {"mapped to the calibration monitor, a quarter turn",
+            as_floats({{{0, -w, x + w}, {h, 0, y}, {0, 0, 1}}}),
+            {{{0, 1 / h, -y / h}, {-1 / w, 0, (x + w) / w}, {0, 0, 1}}}};
+}
+
+CoordinateTransform flat(const Rows& m) {
+    return {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
+}
+
+TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
+    // The panel's error, in fractions of the device's range: where it reports a touch at the
+    // ideal device position u.
+    const struct {
+        const char* what;
+        Rows d;
+    } panel_errors[] = {
+        {"offset", {{{1, 0, 0.004}, {0, 1, -0.006}, {0, 0, 1}}}},
+        {"scale a few percent off", {{{1.03, 0, -0.01}, {0, 0.97, 0.02}, {0, 0, 1}}}},
+        {"scale, shear and offset", {{{0.99, 0.02, 0.001}, {-0.015, 1.01, 0.003}, {0, 0, 1}}}},
+    };
+    const struct {
+        const char* what;
+        std::vector<Rect> monitors;
+    } layouts[] = {
+        {"two side by side", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
+        {"the calibration monitor in the middle of three",
+         {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}, {3200, 0, 1366, 768}}},
+        {"stacked", {{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}},
+    };
+    const DeviceRecord device{"Panel", "0eef", "7224", 11};
+    for (const auto& layout : layouts) {
+        const CalibratorState state = make_calibrator_state(layout.monitors, 1, 8);
+        const Size screen = state.screen_size;
+        const Rows s{{{double(screen.width), 0, 0}, {0, double(screen.height), 0}, {0, 0, 1}}};
+        const Rows s_inverse{{{1.0 / screen.width, 0, 0}, {0, 1.0 / screen.height, 0}, {0, 0, 1}}};
+        const Rect& monitor = state.calibration->monitor_geometry;
+        const Mapping mappings[] = {
+            {"spanning the desktop", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+            {"spanning the desktop, a quarter turn",
+             {{{0, -1, 1}, {1, 0, 0}, {0, 0, 1}}},
+             {{{0, 1, 0}, {-1, 0, 1}, {0, 0, 1}}}},
+            mapped_to(monitor, screen, false),
+            mapped_to(monitor, screen, true),
+        };
+        for (const Mapping& mapping : mappings) {
+            for (const auto& panel : panel_errors) {
+                // Where the X server shows a device position u: S·M·u.
+                const auto shown = [&](Point u) { return apply(s, apply(mapping.m, u)); };
+                TouchList tp;
+                std::vector<Point> reported;  // device positions, before any libinput matrix
+                for (const Point& target : state.calibration->sp) {
+                    const Point ideal = apply(mapping.towards_device, apply(s_inverse, target));
+                    reported.push_back(apply(panel.d, ideal));
+                    tp.push_back(shown(reported.back()));
+                }
+                const ResultRecord result =
+                    solve(tp, device, *state.calibration, screen, flat(mapping.m), [](const std::string&) {});
+                const Rows c = parsed(result.matrix_text);
+                for (std::size_t i = 0; i < target_count; ++i) {
+                    const Point landed = shown(apply(c, reported[i]));
+                    const Point& target = state.calibration->sp[i];
+                    EXPECT_NEAR(landed.x, target.x, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what
+                                                          << ": target " << i + 1 << ", " << result.matrix_text;
+                    EXPECT_NEAR(landed.y, target.y, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what
+                                                          << ": target " << i + 1 << ", " << result.matrix_text;
+                }
+                EXPECT_LT(result.accuracy, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what;
+            }
+        }
+    }
+}
+
+TEST(Calibration, WorkedExampleThroughAMappingToTheCalibrationMonitor) {
+    // The device spans the right-hand monitor only; the panel reports touches 8 px right of
+    // and 4 px above where they are. The matrix is in the device's own fractions: 8/1920 and
+    // 4/1080 of its range.
+    const CoordinateTransform right_half{0.5, 0, 0.5, 0, 1, 0, 0, 0, 1};
+    EXPECT_EQ(matrix_text(calibration_numbers(pixel_matrix(1, 0, -8, 0, 1, 4), side_by_side, right_half)),
+              "1.0000000000 0.0000000000 -0.0041666667 0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
+              "0.0000000000 1.0000000000");
 }
 
 class Solve : public ::testing::Test {
@@ -64,7 +244,7 @@ protected:
 
 TEST_F(Solve, WorkedReportBlock) {
     state.DEVICES.insert_or_assign(device.did, device);
-    calculate(state, shifted_touches(8, -4, {1.5, 2.0}), device.did, print);
+    calculate(state, shifted_touches(8, -4, {1.5, 2.0}), device.did, identity_transform, print);
     ASSERT_EQ(lines.size(), 11u);
     const std::vector<std::string> progress(lines.begin(), lines.begin() + 5);
     EXPECT_EQ(progress, (std::vector<std::string>{
@@ -87,14 +267,15 @@ TEST_F(Solve, WorkedReportBlock) {
                   " " + worked_matrix,
                   "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
                   " " + worked_matrix,
-                  "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ENV{ID_SEAT}==\"seat0\", "
-                  "ENV{ID_VENDOR_ID}==\"0a1b\", ENV{ID_MODEL_ID}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+                  "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
+                  "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
                       worked_matrix + "\"",
               }));
 }
 
 TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
-    const ResultRecord result = solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, print);
+    const ResultRecord result =
+        solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, identity_transform, print);
     EXPECT_LT(result.accuracy, 1e-9);
     // Up to the sign of a zero left by rounding, the text is the worked one.
     std::string unsigned_zeros = result.matrix_text;
@@ -105,8 +286,10 @@ TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
 }
 
 TEST_F(Solve, AFarFifthTouchChangesOnlyTheAccuracy) {
-    const ResultRecord good = solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, print);
-    const ResultRecord far = solve(shifted_touches(8, -4, {300, 400}), device, *state.calibration, side_by_side, print);
+    const ResultRecord good =
+        solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, identity_transform, print);
+    const ResultRecord far =
+        solve(shifted_touches(8, -4, {300, 400}), device, *state.calibration, side_by_side, identity_transform, print);
     EXPECT_EQ(far.matrix_text, good.matrix_text);
     EXPECT_NEAR(far.accuracy, 500.0, 1e-6);
 }
@@ -119,7 +302,7 @@ TEST(SolveFailure, FirstTouchAtDesktopColumnZeroFailsAtTheFirstTriple) {
     std::vector<std::string> lines;
     TouchList tp{{0, 1215}, {1680, 1215}, {1680, 2025}, {240, 2025}, {960, 1620}};
     try {
-        calculate(state, tp, 4, [&](const std::string& line) { lines.push_back(line); });
+        calculate(state, tp, 4, identity_transform, [&](const std::string& line) { lines.push_back(line); });
         FAIL() << "the touch matrix has a zero first pivot";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "float division by zero");
@@ -128,10 +311,30 @@ TEST(SolveFailure, FirstTouchAtDesktopColumnZeroFailsAtTheFirstTriple) {
     EXPECT_TRUE(state.MATRICES.empty());
 }
 
+TEST_F(Solve, ASingularMappingFailsTheSetAfterTheProgressLines) {
+    state.DEVICES.insert_or_assign(device.did, device);
+    const CoordinateTransform flattened{1, 0, 0, 0, 0, 0.5, 0, 0, 1};  // every touch on one row
+    EXPECT_THROW(calculate(state, shifted_touches(8, -4), device.did, flattened, print), UnusableTransform);
+    EXPECT_EQ(lines.size(), 5u) << "the four target matrices and the offsets";
+    EXPECT_TRUE(state.MATRICES.empty());
+}
+
+TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
+    // A set whose distance differs in the last bit when the squares are multiplications:
+    // 23.993695085013957 then.
+    CalibratorState state = make_calibrator_state({{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, 1, 8);
+    state.DEVICES.insert_or_assign(4, {"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4});
+    std::vector<std::string> lines;
+    calculate(state, {{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, 4, identity_transform,
+              [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[5], "# Accuracy: 23.99369508501396");
+}
+
 TEST_F(Solve, SecondSetAppendsASecondResult) {
     state.DEVICES.insert_or_assign(device.did, device);
-    calculate(state, shifted_touches(8, -4), device.did, print);
-    calculate(state, shifted_touches(0, 0, {3, 4}), device.did, print);
+    calculate(state, shifted_touches(8, -4), device.did, identity_transform, print);
+    calculate(state, shifted_touches(0, 0, {3, 4}), device.did, identity_transform, print);
     EXPECT_EQ(lines.size(), 22u);
     const auto& results = *state.MATRICES.find(device.did);
     ASSERT_EQ(results.size(), 2u);

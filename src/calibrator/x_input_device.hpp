@@ -1,0 +1,15 @@
+#pragma once
+// What the X server knows about an input device beyond what GDK reports, read through XInput 2
+// on GDK's own X connection. X errors (a device that went away) are trapped, never fatal.
+
+#include <gdk/gdk.h>
+
+#include "calibrator/coordinate_transform.hpp"
+
+namespace ostrevan {
+
+// The device's "Coordinate Transformation Matrix" as the server holds it now; the identity when
+// it cannot be read or is not nine 32-bit floats.
+CoordinateTransform x_coordinate_transform(GdkDevice* device);
+
+}  // namespace ostrevan
