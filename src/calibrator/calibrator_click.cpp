@@ -28,7 +28,7 @@ DeviceRecord source_device_record(const GdkEvent* event) {
     }
     const gchar* name = gdk_device_get_name(device);
     return {name ? name : "", optional_text(gdk_device_get_vendor_id(device)),
-            optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device)};
+            optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device), x_name_shared(device)};
 }
 
 }  // namespace

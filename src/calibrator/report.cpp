@@ -6,6 +6,11 @@ namespace ostrevan {
 namespace {
 
 const char* const matrix_property = " \"libinput Calibration Matrix\" \\";
+constexpr std::string_view pointer_prefix = "pointer:";
+
+bool starts_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
 
 bool is_control(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
@@ -101,8 +106,18 @@ std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& mat
     return xinput_lines(integer_text(did), matrix);
 }
 
-std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::string& matrix) {
-    return xinput_lines(shell_quoted_name(name), matrix);
+std::string xinput_device_name(const DeviceRecord& device) {
+    const std::string_view name = device.name;
+    const bool read_as_id = name.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool read_as_kind = starts_with(name, pointer_prefix) || starts_with(name, "keyboard:");
+    if (device.name_shared || read_as_id || read_as_kind) {
+        return std::string(pointer_prefix) + device.name;
+    }
+    return device.name;
+}
+
+std::vector<std::string> xinput_by_name_lines(const DeviceRecord& device, const std::string& matrix) {
+    return xinput_lines(shell_quoted_name(xinput_device_name(device)), matrix);
 }
 
 std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix) {
@@ -113,7 +128,7 @@ std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix
 
 std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix) {
     std::vector<std::string> lines{accuracy_line(accuracy)};
-    for (auto&& command : {xinput_by_id_lines(device.did, matrix), xinput_by_name_lines(device.name, matrix)}) {
+    for (auto&& command : {xinput_by_id_lines(device.did, matrix), xinput_by_name_lines(device, matrix)}) {
         lines.insert(lines.end(), command.begin(), command.end());
     }
     lines.push_back(udev_rule_line(device, matrix));

@@ -27,10 +27,17 @@ std::string accuracy_line(double accuracy);
 // substitutions with octal escapes, so that the command is printable text.
 std::string shell_quoted_name(std::string_view name);
 
+// The name by which xinput finds exactly this device. xinput takes an argument made of digits
+// alone (the empty one too) for a device id, reads a leading "pointer:" or "keyboard:" as the
+// kind of device wanted, and refuses a name that several devices share. With "pointer:" in
+// front it looks only at pointers of the name that follows, and the device that pressed is a
+// pointer; so the prefix goes before such names, and before a shared one.
+std::string xinput_device_name(const DeviceRecord& device);
+
 // The two-line xinput commands that set the libinput calibration matrix, by device id and by
 // device name.
 std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& matrix);
-std::vector<std::string> xinput_by_name_lines(std::string_view name, const std::string& matrix);
+std::vector<std::string> xinput_by_name_lines(const DeviceRecord& device, const std::string& matrix);
 
 // The udev rule that sets the matrix for the device's vendor and product id. It matches the
 // input device's sysfs attributes id/vendor and id/product, which hold the ids GDK reports for

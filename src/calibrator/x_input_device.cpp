@@ -14,6 +14,11 @@ struct XFreeData {
 };
 using XData = std::unique_ptr<unsigned char, XFreeData>;
 
+struct XIFreeDevices {
+    void operator()(XIDeviceInfo* devices) const { XIFreeDeviceInfo(devices); }
+};
+using XDevices = std::unique_ptr<XIDeviceInfo, XIFreeDevices>;
+
 // Holds back the X errors of the requests made while it lives: GDK would otherwise end the
 // program at the first one.
 class XErrorTrap {
@@ -58,6 +63,22 @@ CoordinateTransform x_coordinate_transform(GdkDevice* device) {
         m[i] = values[i];
     }
     return m;
+}
+
+bool x_name_shared(GdkDevice* device) {
+    const gchar* name = gdk_device_get_name(device);
+    const int id = gdk_x11_device_get_id(device);
+    GdkDisplay* display = gdk_device_get_display(device);
+    XErrorTrap trap(display);
+    int count = 0;
+    const XDevices devices(XIQueryDevice(gdk_x11_display_get_xdisplay(display), XIAllDevices, &count));
+    for (int i = 0; devices && i < count; ++i) {
+        const XIDeviceInfo& other = devices.get()[i];
+        if (other.deviceid != id && std::strcmp(other.name, name ? name : "") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ostrevan

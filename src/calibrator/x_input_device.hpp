@@ -12,4 +12,8 @@ namespace ostrevan {
 // it cannot be read or is not nine 32-bit floats.
 CoordinateTransform x_coordinate_transform(GdkDevice* device);
 
+// Whether another X input device (of any kind: touch panels often come as a pointer and a
+// keyboard of one name) has exactly the name that GDK reports for this one.
+bool x_name_shared(GdkDevice* device);
+
 }  // namespace ostrevan

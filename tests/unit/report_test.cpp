@@ -35,9 +35,40 @@ TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
         xinput_by_id_lines(12, worked_matrix),
         (std::vector<std::string>{"xinput set-float-prop 12 \"libinput Calibration Matrix\" \\", " " + worked_matrix}));
     EXPECT_EQ(
-        xinput_by_name_lines("Example Touch Panel", worked_matrix),
+        xinput_by_name_lines({"Example Touch Panel", "0a1b", "2c3d", 12}, worked_matrix),
         (std::vector<std::string>{"xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
                                   " " + worked_matrix}));
+}
+
+TEST(Report, TheByNameCommandAddressesOnlyThatPointer) {
+    // What xinput would take for something else gets the "pointer:" prefix: a name another
+    // device has too, digits alone (a device id to xinput, the empty name too), and names that
+    // begin with a kind prefix of their own.
+    const struct {
+        std::string name;
+        bool shared;
+        const char* word;
+    } cases[] = {
+        {"Example Touch Panel", false, "\"Example Touch Panel\""},
+        {"Example Touch Panel", true, "\"pointer:Example Touch Panel\""},
+        {"12", false, "\"pointer:12\""},
+        {"007", false, "\"pointer:007\""},
+        {"", false, "\"pointer:\""},
+        {"12 ", false, "\"12 \""},
+        {"-12", false, "\"-12\""},
+        {"pointer:Foo", false, "\"pointer:pointer:Foo\""},
+        {"keyboard:Foo", false, "\"pointer:keyboard:Foo\""},
+        {"Pointer:Foo", false, "\"Pointer:Foo\""},
+        {"pointer", false, "\"pointer\""},
+        {"Pen!$X", true, "\"pointer:Pen\"'!'\"\\$X\""},
+    };
+    for (const auto& c : cases) {
+        DeviceRecord device{c.name, std::nullopt, std::nullopt, 9, c.shared};
+        EXPECT_EQ(xinput_by_name_lines(device, "M"),
+                  (std::vector<std::string>{
+                      "xinput set-float-prop " + std::string(c.word) + " \"libinput Calibration Matrix\" \\", " M"}))
+            << "name \"" << c.name << "\", shared " << c.shared;
+    }
 }
 
 TEST(Report, UdevRuleNamesTheVendorAndProduct) {
