@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "calibrator/calibrator.hpp"
-#include "removed_device_errors.hpp"
+#include "removed_devices.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "removed_device_errors.hpp"
+#include "removed_devices.hpp"
 
 #include <X11/Xlibint.h>
 #include <X11/extensions/XI.h>
