@@ -10,7 +10,7 @@
 
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/coordinate_transform.hpp"
-#include "calibrator/layout_change_notice.hpp"
+#include "calibrator/display_layout.hpp"
 #include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {

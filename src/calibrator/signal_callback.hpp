@@ -4,12 +4,16 @@
 
 #include <glib-object.h>
 
+#include <cstdio>
 #include <exception>
 #include <type_traits>
 
 namespace ostrevan {
 
-void report_handler_error(const char* what) noexcept;
+inline void report_handler_error(const char* what) noexcept {
+    std::fprintf(stderr, "ostrevan: %s\n", what);
+    std::fflush(stderr);
+}
 
 template <auto Method>
 struct SignalTrampoline;

@@ -1,4 +1,5 @@
 #pragma once
+// The monitor layout as the display reports it: read at start, and watched for changes after.
 
 #include <gdk/gdk.h>
 
@@ -7,6 +8,10 @@
 #include "calibrator/geometry.hpp"
 
 namespace ostrevan {
+
+// The geometry of every monitor of the display as GDK reports it now, in monitor index order,
+// in desktop pixels.
+std::vector<Rect> monitor_geometries(GdkDisplay* display);
 
 // The calibrator reads the monitor layout once, at start: the windows, the targets, the touch
 // points and the desktop that the report's matrix is normalised to all come from it. When
