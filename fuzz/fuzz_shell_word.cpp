@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "calibrator/display_text.hpp"
 #include "calibrator/report.hpp"
+#include "calibrator/valid_utf8.hpp"
 
 namespace {
 

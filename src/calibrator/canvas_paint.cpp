@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "calibrator/canvas_layout.hpp"
 #include "calibrator/overlay.hpp"
 #include "matrix/number_text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "calibrator/display_text.hpp"
+#include "calibrator/valid_utf8.hpp"
 #include "matrix/number_text.hpp"
 
 namespace ostrevan {
@@ -26,6 +26,20 @@ std::string touch_line(std::size_t number, const Point& touch) {
 }
 
 }  // namespace
+
+MonitorNumberMark monitor_number_mark(int canvas_height) {
+    const double font_size = canvas_height / 2.0;
+    return {font_size, {10, canvas_height - 10.0}, {0.8, 0.8, 0.8}};
+}
+
+TargetMark target_mark(double x, double y, int i) {
+    return {integer_text(i + 1),
+            30,
+            {x + 10, y - 10},
+            {0.2, 0.2, 0.2},
+            {{{{x - 10, y}, {x + 10, y}}, {{x, y - 10}, {x, y + 10}}}},
+            {1, 0, 0}};
+}
 
 std::vector<OverlayLine> overlay_lines(const CalibratorState& state, int lowest_baseline) {
     std::vector<OverlayLine> lines;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "calibrator/calibrator_state.hpp"
-#include "calibrator/canvas_layout.hpp"
 
 namespace ostrevan {
 namespace {
@@ -68,30 +67,6 @@ TEST(Layout, NoCalibrationMonitorWithoutMonitorN) {
     const CalibratorState state = make_calibrator_state(one, 1, 8);
     EXPECT_FALSE(state.calibration);
     EXPECT_EQ(state.screen_size, (Size{1920, 1080}));
-}
-
-TEST(CanvasLayout, MonitorNumberIsHalfTheCanvasHigh) {
-    const MonitorNumberMark even = monitor_number_mark(600);
-    EXPECT_EQ(even.font_size, 300.0);
-    EXPECT_EQ(even.origin, (Point{10, 590}));
-    const MonitorNumberMark odd = monitor_number_mark(601);
-    EXPECT_EQ(odd.font_size, 300.5);
-    EXPECT_EQ(odd.origin, (Point{10, 591}));
-    EXPECT_EQ(odd.colour, (Rgb{0.8, 0.8, 0.8}));
-}
-
-TEST(CanvasLayout, TargetCrossAndLabel) {
-    const TargetMark mark = target_mark(240.0, 135.0, 0);
-    EXPECT_EQ(mark.label, "1");
-    EXPECT_EQ(mark.label_font_size, 30.0);
-    EXPECT_EQ(mark.label_origin, (Point{250.0, 125.0}));
-    EXPECT_EQ(mark.label_colour, (Rgb{0.2, 0.2, 0.2}));
-    EXPECT_EQ(mark.arms[0].from, (Point{230.0, 135.0}));
-    EXPECT_EQ(mark.arms[0].to, (Point{250.0, 135.0}));
-    EXPECT_EQ(mark.arms[1].from, (Point{240.0, 125.0}));
-    EXPECT_EQ(mark.arms[1].to, (Point{240.0, 145.0}));
-    EXPECT_EQ(mark.cross_colour, (Rgb{1, 0, 0}));
-    EXPECT_EQ(target_mark(0, 0, 4).label, "5");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calibrator/display_text.hpp"
+#include "calibrator/valid_utf8.hpp"
 
 namespace ostrevan {
 namespace {

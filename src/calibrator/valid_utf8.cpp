@@ -1,4 +1,4 @@
-#include "calibrator/display_text.hpp"
+#include "calibrator/valid_utf8.hpp"
 
 namespace ostrevan {
 namespace {
