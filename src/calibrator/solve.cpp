@@ -1,7 +1,9 @@
 #include "calibrator/solve.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "matrix/matrix.hpp"
@@ -21,6 +23,29 @@ Matrix homogeneous_columns(const Points& points, const std::array<std::size_t, 3
     const Point& b = points[triple[1]];
     const Point& c = points[triple[2]];
     return Matrix{Row::fixed({a.x, b.x, c.x}), Row::fixed({a.y, b.y, c.y}), Row::fixed({1, 1, 1})};
+}
+
+// The exact affine map s × inverse(t) of a triple's three touches onto its three targets. The
+// inverse searches no pivot, so it meets an exact zero pivot on many triples that do determine a
+// map: a first touch on the desktop's left edge (x = 0), or two touches on one line through the
+// desktop origin, as touches right on the targets are for some layouts. The same three points
+// in another order give the same map, s·P × inverse(t·P) = s × inverse(t), with other pivots, so
+// the orders are tried in turn, the given one first: a triple that inverts as it stands gives
+// exactly the numbers it always gave. Touches that determine no map (three on one line, two
+// alike) fail in every order, with the first order's error, unless rounding leaves a tiny pivot
+// in one: then the map has enormous numbers, as for touches nearly on one line, and so has the
+// accuracy.
+Matrix triple_matrix(const TargetPoints& sp, const TouchList& tp, const std::array<std::size_t, 3>& triple) {
+    std::optional<DivisionByZero> first_failure;
+    std::array<std::size_t, 3> order = triple;
+    do {
+        try {
+            return homogeneous_columns(sp, order) * ~homogeneous_columns(tp, order);
+        } catch (const DivisionByZero& failure) {
+            first_failure = first_failure.value_or(failure);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    throw *first_failure;
 }
 
 double element(const Matrix& m, long row, long column) {
@@ -82,10 +107,8 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
 
     std::vector<Matrix> triple_matrices;
     for (const auto& triple : corner_triples) {
-        const Matrix s = homogeneous_columns(sp, triple);
-        const Matrix t = homogeneous_columns(tp, triple);
-        print(s.text());
-        triple_matrices.push_back(s * ~t);
+        print(homogeneous_columns(sp, triple).text());
+        triple_matrices.push_back(triple_matrix(sp, tp, triple));
     }
     const Matrix c =
         (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);

@@ -25,7 +25,7 @@ std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_
 
 // Fits the calibration of one completed set of five touches of a device that the X server maps
 // through `ctm`, printing the report through `print` as it goes. Throws the matrix inverse's
-// "float division by zero" when a triple of touches cannot be inverted, and UnusableTransform
+// "float division by zero" when a triple of touches determines no map, and UnusableTransform
 // for a `ctm` without an inverse; the lines printed up to then stay printed.
 ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor, Size screen_size,
                    const CoordinateTransform& ctm, const LineSink& print);

@@ -6,6 +6,8 @@ Given the monitor layout and the five touch points of a set, report_block()
 returns the eleven lines the program must print for it.
 """
 
+import itertools
+
 TRIPLES = [(0, 1, 2), (0, 1, 3), (0, 2, 3), (1, 2, 3)]
 
 
@@ -65,6 +67,21 @@ def inverse(matrix):
                 w[r][j] = w[r][j] - c * w[p][j]
                 v[r][j] = v[r][j] - c * v[p][j]
     return v
+
+
+def triple_matrix(sp, touches, triple):
+    """The fit of one triple: target columns times the inverse of the touch
+    columns, with the triple's points taken in the first order (of the six,
+    in lexicographic order) whose touch matrix meets no zero pivot; the same
+    map in exact arithmetic whatever the order. Raises the first order's
+    ZeroPivot when every order meets one."""
+    failure = None
+    for order in itertools.permutations(triple):
+        try:
+            return product(columns(sp, order), inverse(columns(touches, order)))
+        except ZeroPivot as error:
+            failure = failure or error
+    raise failure
 
 
 def inverse_with_pivoting(matrix):
@@ -145,7 +162,7 @@ def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=
         s = columns(sp, triple)
         lines.append(matrix_line(s))
         try:
-            triple_matrices.append(product(s, inverse(columns(touches, triple))))
+            triple_matrices.append(triple_matrix(sp, touches, triple))
         except ZeroPivot as error:
             error.printed = lines
             raise

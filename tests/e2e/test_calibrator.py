@@ -186,11 +186,13 @@ class OtherLayouts(CalibratorTest):
                             "monitor number %d" % n)
 
     def test_a_set_that_cannot_be_solved_is_dropped_and_the_next_one_works(self):
-        # The calibration monitor below monitor 0 starts at desktop x = 0, so a
-        # first touch on that column makes the first touch matrix singular.
+        # The calibration monitor below monitor 0 starts at desktop x = 0, so the
+        # first three touches can all lie on that column: the touch matrix of the
+        # first triple then has an exact zero pivot in whatever order its points
+        # are taken (three touches on one line determine no fit).
         self.start([(1920, 1080, 0, 0), (1366, 768, 0, 1080)])
         failing = self.target_touches()
-        failing[0] = (0.0, failing[0][1])
+        failing[:3] = [(0.0, 1080.0 + y) for y in (100, 300, 500)]
         self.press_all(failing[:4])
 
         def pending_shown(expected):

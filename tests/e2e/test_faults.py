@@ -35,10 +35,16 @@ EDGE_SETS = [
     ("all four corner touches on one line",
      [(3558, 505), (3742, 531), (3466, 492), (3834, 544), (2880, 540)],
      "# Accuracy: 9.710344297541976e+21"),
-    ("an exact zero pivot in the second triple",
-     [(2952, 875), (3032, 601), (3152, 190), (2992, 738), (2880, 540)], None),
-    ("an exact zero pivot in the last triple",
-     [(2307, 1043), (2124, 458), (2063, 263), (2246, 848), (2880, 540)], None),
+    # Three touches exactly on one line: the touch matrix meets an exact zero
+    # pivot in the order given, and rounding leaves a tiny one in another.
+    ("three touches exactly on one line in the second triple",
+     [(2952, 875), (3032, 601), (3152, 190), (2992, 738), (2880, 540)],
+     "# Accuracy: 7.19687103600133e+17"),
+    ("three touches exactly on one line in the last triple",
+     [(2307, 1043), (2124, 458), (2063, 263), (2246, 848), (2880, 540)],
+     "# Accuracy: 4.444198294376828e+18"),
+    ("three touches on the desktop's left edge (on monitor 0), a zero first pivot in every order",
+     [(0, 100), (0, 300), (0, 500), (2160, 945), (2880, 540)], None),
 ]
 
 BROKEN_OUTPUTS = [

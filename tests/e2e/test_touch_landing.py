@@ -57,17 +57,11 @@ def panel_error(name, width, height):
     return errors[name]
 
 
-Case = collections.namedtuple("Case", "name layout mapped error known_fault", defaults=[None])
-
-# A known fault, which such a case shows instead of the landings: a panel that
-# spans the desktop and reports exactly puts touches 0 and 2 on one line
-# through the desktop origin, and the touch matrix of the triple (0, 2, 3)
-# then meets an exact zero pivot in the elimination, which searches no pivot:
-# the set gives "float division by zero" instead of 0.5 0 0.5 0 1 0 0 0 1.
-ZERO_PIVOT = "touches 0 and 2 on a line through the desktop origin give a zero pivot"
+Case = collections.namedtuple("Case", "name layout mapped error")
 
 CASES = [
-    Case("spanned_two_exact", TWO, False, "exact", known_fault=ZERO_PIVOT),
+    # Touches 1 and 3 land on one line through the desktop origin.
+    Case("spanned_two_exact", TWO, False, "exact"),
     Case("spanned_two_scaled", TWO, False, "scaled"),
     Case("spanned_calibration_left_offset", TWO_CALIBRATION_LEFT, False, "offset"),
     Case("spanned_three_middle_offset", THREE_MIDDLE, False, "offset"),
@@ -153,17 +147,8 @@ class TouchesLandOnTheTargets(unittest.TestCase):
             units.append((ux * inputtest.UNITS, uy * inputtest.UNITS))
 
         before = self.landings(panel, units)
-        formulas = [("old", old_formula(monitors, before))]
-        try:
-            formulas.insert(0, ("printed", self.printed_matrix(panel, units)))
-        except CalibratorError as report:
-            if not case.known_fault:
-                raise
-            self.assertIn("float division by zero", str(report))
-        else:
-            self.assertIsNone(case.known_fault, "the calibrator printed a matrix where it was known to fail")
-
-        worst = {"printed": math.nan}
+        formulas = [("printed", self.printed_matrix(panel, units)), ("old", old_formula(monitors, before))]
+        worst = {}
         for which, text in formulas:
             c = rows([float(v) for v in text.split()])
             self.set_device_matrix(reference.product(m, c))
@@ -171,10 +156,8 @@ class TouchesLandOnTheTargets(unittest.TestCase):
         sys.stderr.write(
             "\n| %-34s | before %8.1f px | printed matrix: worst %8.4f px | old formula: worst %8.1f px |\n"
             % (case.name, max(distance(l, t) for l, t in zip(before, targets)), worst["printed"], worst["old"])
-            + "".join("|   %-7s %s\n" % (which, text) for which, text in formulas)
-            + ("|   printed nothing: %s\n" % case.known_fault if case.known_fault else ""))
-        if not case.known_fault:
-            self.assertLessEqual(worst["printed"], LANDS_WITHIN, "printed %s" % formulas[0][1])
+            + "".join("|   %-7s %s\n" % (which, text) for which, text in formulas))
+        self.assertLessEqual(worst["printed"], LANDS_WITHIN, "printed %s" % formulas[0][1])
         self.assertGreater(worst["old"], LANDS_WITHIN, "the old formula lands within %g px" % LANDS_WITHIN)
 
     def device_matrix(self):

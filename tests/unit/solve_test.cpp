@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "matrix/number_text.hpp"
 
@@ -294,20 +295,60 @@ TEST_F(Solve, AFarFifthTouchChangesOnlyTheAccuracy) {
     EXPECT_NEAR(far.accuracy, 500.0, 1e-6);
 }
 
-TEST(SolveFailure, FirstTouchAtDesktopColumnZeroFailsAtTheFirstTriple) {
-    // Calibration monitor stacked below monitor 0, so its targets start near x = 0 and a touch
-    // can land exactly on the column.
-    CalibratorState state = make_calibrator_state({{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}}, 1, 8);
+TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
+    // Each set meets an exact zero pivot in at least one triple's touch matrix taken in its own
+    // order; the touches still determine the fit.
+    const struct {
+        const char* what;
+        std::vector<Rect> monitors;
+        TouchList tp;
+        std::optional<std::array<double, 9>> matrix;
+    } cases[] = {
+        {"a panel spanning two monitors, touched right on the targets of monitor 1: (480, 135) and (3360, 945) "
+         "lie on one line through the desktop origin",
+         {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+         {{480, 135}, {3360, 135}, {3360, 945}, {480, 945}, {1920, 540}},
+         std::array<double, 9>{0.5, 0, 0.5, 0, 1, 0, 0, 0, 1}},
+        {"a panel 240 pixels off to the left, so that touches 1 and 4 lie on the desktop's left edge",
+         {{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}},
+         {{0, 1215}, {1440, 1215}, {1440, 2025}, {0, 2025}, {720, 1620}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalibratorState state = make_calibrator_state(c.monitors, 1, 8);
+        const DeviceRecord device{"XTEST", std::nullopt, std::nullopt, 4};
+        std::vector<std::string> lines;
+        const ResultRecord result = solve(c.tp, device, *state.calibration, state.screen_size, identity_transform,
+                                          [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(lines.size(), 11u);
+        EXPECT_LT(result.accuracy, 1e-9);
+        // The fit carries the four corner touches onto their targets.
+        const Rows m = parsed(result.matrix_text);
+        for (std::size_t i = 0; c.matrix && i < 9; ++i) {
+            EXPECT_NEAR(m[i / 3][i % 3], (*c.matrix)[i], 1e-9) << result.matrix_text;
+        }
+        const double sw = state.screen_size.width, sh = state.screen_size.height;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Point landing = apply(m, {c.tp[i].x / sw, c.tp[i].y / sh});
+            EXPECT_NEAR(landing.x * sw, state.calibration->sp[i].x, 1e-4) << "touch " << i;
+            EXPECT_NEAR(landing.y * sh, state.calibration->sp[i].y, 1e-4) << "touch " << i;
+        }
+    }
+}
+
+TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
+    CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     state.DEVICES.insert_or_assign(4, {"XTEST", std::nullopt, std::nullopt, 4});
     std::vector<std::string> lines;
-    TouchList tp{{0, 1215}, {1680, 1215}, {1680, 2025}, {240, 2025}, {960, 1620}};
+    const TouchList tp(5, Point{2000, 500});  // five presses on one spot
     try {
         calculate(state, tp, 4, identity_transform, [&](const std::string& line) { lines.push_back(line); });
-        FAIL() << "the touch matrix has a zero first pivot";
+        FAIL() << "three touches on one spot determine no fit";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "float division by zero");
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"[(240.0, 1680.0, 1680.0), (1215.0, 1215.0, 2025.0), (1, 1, 1)]"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]"}));
     EXPECT_TRUE(state.MATRICES.empty());
 }
 
