@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "calibrator/report_writer.hpp"
+#include "calibrator/report_output.hpp"
 
 namespace ostrevan {
 

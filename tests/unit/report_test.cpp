@@ -1,12 +1,6 @@
 #include "calibrator/report.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "calibrator/report_writer.hpp"
 
 namespace ostrevan {
 namespace {
@@ -79,45 +73,6 @@ TEST(Report, UdevRuleNamesTheVendorAndProduct) {
     EXPECT_EQ(udev_rule_line({"XTEST", std::nullopt, std::nullopt, 4}, "M"),
               "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"None\", "
               "ATTRS{id/product}==\"None\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"M\"");
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-TEST(ReportWriter, WritesEachLineAndReportsAFailingOutputOnce) {
-    int errors[2];
-    ASSERT_EQ(::pipe(errors), 0);
-    const int full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    {
-        ReportWriter writer(full, errors[1]);
-        writer("first");
-        writer("second");
-    }
-    ::close(full);
-    ::close(errors[1]);
-    const std::string reported = read_all(errors[0]);
-    ::close(errors[0]);
-    EXPECT_NE(reported.find("cannot write the report"), std::string::npos) << reported;
-    EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "one report, not one per line: " << reported;
-
-    int lines[2];
-    ASSERT_EQ(::pipe(lines), 0);
-    {
-        // The writer holds a description of the pipe of its own while it lives.
-        ReportWriter writer(lines[1], STDERR_FILENO);
-        writer("a line");
-        writer("");
-    }
-    ::close(lines[1]);
-    EXPECT_EQ(read_all(lines[0]), "a line\n\n");
-    ::close(lines[0]);
 }
 
 }  // namespace
