@@ -87,6 +87,10 @@ class DevicesThatGoAway(Desktop):
         self.assertLess(float(block[5].split(": ")[1]), 1e-6, block[5])
         self.assertEqual(app.stderr_lines, [])
 
+    def running(self, app, race):
+        self.assertIsNone(app.process.poll(), "ended in race %d\n%s" % (race + 1, app.describe()))
+        return True
+
     def test_removing_a_master_while_its_presses_arrive_does_not_end_the_program(self):
         x, app, windows = self.start(SIDE_BY_SIDE, mouse_bindings=False)
         calibration = SIDE_BY_SIDE[1]
@@ -101,6 +105,12 @@ class DevicesThatGoAway(Desktop):
             quarter = len(presses) // 4
             sender.stdin.write("".join(presses[:quarter]).encode())
             sender.stdin.flush()
+            # Once a set of the new master is reported, the program knows it. (A master removed
+            # before GDK 3 has taken note of it, its id already handed to the next one, can crash
+            # GDK's own bookkeeping, which no program can mend; no user does that.)
+            name = '"Race %d XTEST pointer"' % loop
+            wait_until(lambda: self.running(app, loop) and any(name in line for line in app.stdout_lines),
+                       "a set of %s" % name)
             x.run(["xinput", "remove-master", str(master)])
             try:
                 sender.stdin.write("".join(presses[quarter:]).encode())
@@ -108,7 +118,7 @@ class DevicesThatGoAway(Desktop):
             except BrokenPipeError:
                 pass
             sender.wait(timeout=xharness.TIMEOUT)
-            self.assertIsNone(app.process.poll(), "ended in race %d\n%s" % (loop + 1, app.describe()))
+            self.running(app, loop)
         # The calibrator still calibrates: a set of a new master after all the races. (Not the core
         # pointer: the sender's last presses, sent after its master had gone, went through it.)
         master, _ = x.create_master("After")
