@@ -67,6 +67,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "parse_long.h"
+
 #define MAX_WINDOWS 16
 #define MAX_CANDIDATES 64
 #define MAX_PIXELS 16
@@ -98,13 +100,6 @@ static int usage(void) {
         "       xwatch press WINDOW COUNT --at X Y [--at X Y]... [--overlay] [--gap MS] [--pace N]\n",
         stderr);
     return 2;
-}
-
-static int parse_long(const char* text, long* value) {
-    char* end;
-    errno = 0;
-    *value = strtol(text, &end, 0);
-    return errno == 0 && end != text && *end == '\0';
 }
 
 static int parse_colour(const char* text, unsigned long* rgb) {

@@ -42,10 +42,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "parse_long.h"
 
 static int x_errors;
 
@@ -67,14 +68,6 @@ static int usage(void) {
         "       xpress touches N\n",
         stderr);
     return 2;
-}
-
-/* Parses a whole decimal or 0x-prefixed integer; returns 0 on garbage. */
-static int parse_long(const char* text, long* value) {
-    char* end;
-    errno = 0;
-    *value = strtol(text, &end, 0);
-    return errno == 0 && end != text && *end == '\0';
 }
 
 static int finish(Display* dpy) {
