@@ -64,7 +64,10 @@ void Solve(benchmark::State& bench) {
     std::size_t lines = 0, bytes = 0;
     const LineSink print = CountingSink{&lines, &bytes};
     for (auto _ : bench) {
-        ResultRecord result = solve(tp, device, *state.calibration, state.screen_size, identity_transform, print);
+        ResultRecord result = solve(tp, *state.calibration, state.screen_size, identity_transform, print);
+        for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
+            print(line);
+        }
         benchmark::DoNotOptimize(result);
     }
     bench.counters["lines"] = benchmark::Counter(double(lines) / double(bench.iterations()));
@@ -175,9 +178,8 @@ CalibratorState state_with_results(long count) {
     CalibratorState state = fresh_state();
     if (count > 0) {
         std::size_t lines = 0, bytes = 0;
-        const ResultRecord result =
-            solve(touches(*state.calibration), *state.DEVICES.find(core_pointer), *state.calibration, state.screen_size,
-                  identity_transform, CountingSink{&lines, &bytes});
+        const ResultRecord result = solve(touches(*state.calibration), *state.calibration, state.screen_size,
+                                          identity_transform, CountingSink{&lines, &bytes});
         state.MATRICES[core_pointer].assign(static_cast<std::size_t>(count), result);
     }
     return state;

@@ -101,7 +101,7 @@ gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
     if (tp) {
         try {
             // The mapping as it is now, when the set is solved: the one the touches went through.
-            calculate(*tp, device.did, x_coordinate_transform(gdk_event_get_source_device(press)));
+            calculate(*tp, device, x_coordinate_transform(gdk_event_get_source_device(press)));
         } catch (...) {
             // The failed set's touches are gone: show that at once, so that the screen does not
             // promise a completed set at the next touch.
@@ -113,8 +113,8 @@ gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
     return FALSE;
 }
 
-void Calibrator::calculate(const TouchList& tp, DeviceId did, const CoordinateTransform& ctm) {
-    ostrevan::calculate(state, tp, did, ctm, std::ref(report));
+void Calibrator::calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm) {
+    ostrevan::calculate(state, tp, device, ctm, std::ref(report));
 }
 
 gboolean Calibrator::Canvas::on_draw(GtkWidget* area, cairo_t* ctx) {

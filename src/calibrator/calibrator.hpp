@@ -43,7 +43,7 @@ private:
     void watch_device_removals(GdkDisplay* display);
     void on_seat_added(GdkDisplay* display, GdkSeat* seat);
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
-    void calculate(const TouchList& tp, DeviceId did, const CoordinateTransform& ctm);
+    void calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES

@@ -65,6 +65,10 @@ std::string matrix_text(const std::vector<Number>& nine_numbers) {
     return text;
 }
 
+std::string target_matrix_line(const Matrix& targets) {
+    return targets.text();
+}
+
 std::string offsets_line(double dx, double dy) {
     return shortest_text(dx) + " " + shortest_text(dy);
 }

@@ -1,6 +1,13 @@
 #pragma once
 // The lines of a calibration report, each without its newline. What the user pastes into a
-// shell or a udev rules file comes from here, so every character counts.
+// shell or a udev rules file comes from here, so every character counts. One block per completed
+// set of touches, in this order:
+//
+//   the target matrix of each corner triple (target_matrix_line), printed by the fit before it
+//       inverts that triple's touches, so that a set that cannot be fitted shows how far it got;
+//   the desktop offsets of the calibration monitor (offsets_line), printed by the fit before
+//       the device's mapping is inverted;
+//   the result (result_lines): the accuracy, both xinput commands and the udev rule.
 
 #include <functional>
 #include <string>
@@ -8,12 +15,16 @@
 #include <vector>
 
 #include "calibrator/device_record.hpp"
+#include "matrix/matrix.hpp"
 #include "matrix/number.hpp"
 
 namespace ostrevan {
 
 // Receives the report one physical line at a time, without the newline, as soon as it exists.
 using LineSink = std::function<void(const std::string& line)>;
+
+// A triple's target points as homogeneous columns, in the matrix's own text form.
+std::string target_matrix_line(const Matrix& targets);
 
 // The nine calibration numbers, row by row, in fixed-ten form joined by single spaces.
 std::string matrix_text(const std::vector<Number>& nine_numbers);

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "matrix/matrix.hpp"
-#include "matrix/number_text.hpp"
 
 namespace ostrevan {
 namespace {
@@ -98,7 +97,7 @@ std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_
 // Each corner triple gives the exact affine map s × inverse(t) of its three touches onto its
 // three targets; the calibration matrix is their average. The fifth touch, mapped through the
 // pixel matrix, measures how far off the centre target the fit lands.
-ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor, Size screen_size,
+ResultRecord solve(const TouchList& tp, const CalibrationMonitor& monitor, Size screen_size,
                    const CoordinateTransform& ctm, const LineSink& print) {
     if (tp.size() != target_count) {
         throw std::invalid_argument("a calibration needs exactly five touches");
@@ -107,7 +106,7 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
 
     std::vector<Matrix> triple_matrices;
     for (const auto& triple : corner_triples) {
-        print(homogeneous_columns(sp, triple).text());
+        print(target_matrix_line(homogeneous_columns(sp, triple)));
         triple_matrices.push_back(triple_matrix(sp, tp, triple));
     }
     const Matrix c =
@@ -123,24 +122,19 @@ ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const Calibr
     const double delta =
         std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
 
-    ResultRecord result{delta, matrix};
-    for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
-        print(line);
-    }
-    return result;
+    return {delta, matrix};
 }
 
-void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const CoordinateTransform& ctm,
+void calculate(CalibratorState& state, const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm,
                const LineSink& print) {
     if (!state.calibration) {
         throw std::logic_error("no calibration monitor to solve for");
     }
-    const DeviceRecord* device = state.DEVICES.find(did);
-    if (device == nullptr) {
-        throw std::logic_error("no device record for device " + integer_text(did));
+    ResultRecord result = solve(tp, *state.calibration, state.screen_size, ctm, print);
+    for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
+        print(line);
     }
-    ResultRecord result = solve(tp, *device, *state.calibration, state.screen_size, ctm, print);
-    state.MATRICES[did].push_back(std::move(result));
+    state.MATRICES[device.did].push_back(std::move(result));
 }
 
 }  // namespace ostrevan

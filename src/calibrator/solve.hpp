@@ -24,14 +24,17 @@ Matrix normalised(Matrix c, Size screen_size);
 std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_size, const CoordinateTransform& ctm);
 
 // Fits the calibration of one completed set of five touches of a device that the X server maps
-// through `ctm`, printing the report through `print` as it goes. Throws the matrix inverse's
-// "float division by zero" when a triple of touches determines no map, and UnusableTransform
-// for a `ctm` without an inverse; the lines printed up to then stay printed.
-ResultRecord solve(const TouchList& tp, const DeviceRecord& device, const CalibrationMonitor& monitor, Size screen_size,
+// through `ctm`, on the desktop of `screen_size`, and returns it. Prints the report's lines that
+// come before a possible failure through `print` as it goes: the four target matrices and the
+// offsets. Throws the matrix inverse's "float division by zero" when a triple of touches
+// determines no map, and UnusableTransform for a `ctm` without an inverse; the lines printed up
+// to then stay printed.
+ResultRecord solve(const TouchList& tp, const CalibrationMonitor& monitor, Size screen_size,
                    const CoordinateTransform& ctm, const LineSink& print);
 
-// Solves the device's completed set and appends the result to MATRICES[did].
-void calculate(CalibratorState& state, const TouchList& tp, DeviceId did, const CoordinateTransform& ctm,
+// The whole report block of the device's completed set: solves it, prints the result lines, and
+// appends the result to MATRICES[device.did].
+void calculate(CalibratorState& state, const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm,
                const LineSink& print);
 
 }  // namespace ostrevan

@@ -171,7 +171,6 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
          {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}, {3200, 0, 1366, 768}}},
         {"stacked", {{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}},
     };
-    const DeviceRecord device{"Panel", "0eef", "7224", 11};
     for (const auto& layout : layouts) {
         const CalibratorState state = make_calibrator_state(layout.monitors, 1, 8);
         const Size screen = state.screen_size;
@@ -198,7 +197,7 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
                     tp.push_back(shown(reported.back()));
                 }
                 const ResultRecord result =
-                    solve(tp, device, *state.calibration, screen, flat(mapping.m), [](const std::string&) {});
+                    solve(tp, *state.calibration, screen, flat(mapping.m), [](const std::string&) {});
                 const Rows c = parsed(result.matrix_text);
                 for (std::size_t i = 0; i < target_count; ++i) {
                     const Point landed = shown(apply(c, reported[i]));
@@ -243,40 +242,39 @@ protected:
     }
 };
 
-TEST_F(Solve, WorkedReportBlock) {
-    state.DEVICES.insert_or_assign(device.did, device);
-    calculate(state, shifted_touches(8, -4, {1.5, 2.0}), device.did, identity_transform, print);
-    ASSERT_EQ(lines.size(), 11u);
-    const std::vector<std::string> progress(lines.begin(), lines.begin() + 5);
-    EXPECT_EQ(progress, (std::vector<std::string>{
-                            "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
-                            "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
-                            "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
-                            "[(3600.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
-                            "0.5 0.0",
-                        }));
-    const ResultRecord& result = state.MATRICES.find(device.did)->back();
-    EXPECT_NEAR(result.accuracy, 2.5, 1e-9);
-    const std::vector<std::string> results(lines.begin() + 5, lines.end());
-    EXPECT_EQ(results, result_lines(device, result.accuracy, result.matrix_text));
-
-    // The worked example's ending, byte for byte.
-    EXPECT_EQ(result_lines(device, 2.5, worked_matrix),
-              (std::vector<std::string>{
-                  "# Accuracy: 2.5",
-                  "xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
-                  " " + worked_matrix,
-                  "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
-                  " " + worked_matrix,
-                  "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
-                  "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
-                      worked_matrix + "\"",
-              }));
+TEST_F(Solve, AReportBlockByteForByte) {
+    // A whole block, byte for byte: touches 8 px right of and 4 px above the targets, the fifth
+    // a further (1.5, 2) off. The inverses leave a negative zero in the second row, which xinput
+    // and udev read as 0.
+    const std::string printed_matrix =
+        "1.0000000000 0.0000000000 -0.0020833333 -0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
+        "0.0000000000 1.0000000000";
+    calculate(state, shifted_touches(8, -4, {1.5, 2.0}), device, identity_transform, print);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
+                         "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
+                         "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
+                         "[(3600.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
+                         "0.5 0.0",
+                         "# Accuracy: 2.5",
+                         "xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
+                         " " + printed_matrix,
+                         "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
+                         " " + printed_matrix,
+                         "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
+                         "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+                             printed_matrix + "\"",
+                     }));
+    const std::vector<ResultRecord>* results = state.MATRICES.find(device.did);
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 1u);
+    EXPECT_EQ(results->front().accuracy, 2.5);
+    EXPECT_EQ(results->front().matrix_text, printed_matrix);
 }
 
 TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
     const ResultRecord result =
-        solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, identity_transform, print);
+        solve(shifted_touches(8, -4), *state.calibration, side_by_side, identity_transform, print);
     EXPECT_LT(result.accuracy, 1e-9);
     // Up to the sign of a zero left by rounding, the text is the worked one.
     std::string unsigned_zeros = result.matrix_text;
@@ -288,9 +286,9 @@ TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
 
 TEST_F(Solve, AFarFifthTouchChangesOnlyTheAccuracy) {
     const ResultRecord good =
-        solve(shifted_touches(8, -4), device, *state.calibration, side_by_side, identity_transform, print);
+        solve(shifted_touches(8, -4), *state.calibration, side_by_side, identity_transform, print);
     const ResultRecord far =
-        solve(shifted_touches(8, -4, {300, 400}), device, *state.calibration, side_by_side, identity_transform, print);
+        solve(shifted_touches(8, -4, {300, 400}), *state.calibration, side_by_side, identity_transform, print);
     EXPECT_EQ(far.matrix_text, good.matrix_text);
     EXPECT_NEAR(far.accuracy, 500.0, 1e-6);
 }
@@ -317,11 +315,10 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CalibratorState state = make_calibrator_state(c.monitors, 1, 8);
-        const DeviceRecord device{"XTEST", std::nullopt, std::nullopt, 4};
         std::vector<std::string> lines;
-        const ResultRecord result = solve(c.tp, device, *state.calibration, state.screen_size, identity_transform,
+        const ResultRecord result = solve(c.tp, *state.calibration, state.screen_size, identity_transform,
                                           [&](const std::string& line) { lines.push_back(line); });
-        EXPECT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines.size(), 5u) << "the four target matrices and the offsets";
         EXPECT_LT(result.accuracy, 1e-9);
         // The fit carries the four corner touches onto their targets.
         const Rows m = parsed(result.matrix_text);
@@ -339,11 +336,11 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
 
 TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
     CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
-    state.DEVICES.insert_or_assign(4, {"XTEST", std::nullopt, std::nullopt, 4});
+    const DeviceRecord device{"XTEST", std::nullopt, std::nullopt, 4};
     std::vector<std::string> lines;
     const TouchList tp(5, Point{2000, 500});  // five presses on one spot
     try {
-        calculate(state, tp, 4, identity_transform, [&](const std::string& line) { lines.push_back(line); });
+        calculate(state, tp, device, identity_transform, [&](const std::string& line) { lines.push_back(line); });
         FAIL() << "three touches on one spot determine no fit";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "float division by zero");
@@ -353,9 +350,8 @@ TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
 }
 
 TEST_F(Solve, ASingularMappingFailsTheSetAfterTheProgressLines) {
-    state.DEVICES.insert_or_assign(device.did, device);
     const CoordinateTransform flattened{1, 0, 0, 0, 0, 0.5, 0, 0, 1};  // every touch on one row
-    EXPECT_THROW(calculate(state, shifted_touches(8, -4), device.did, flattened, print), UnusableTransform);
+    EXPECT_THROW(calculate(state, shifted_touches(8, -4), device, flattened, print), UnusableTransform);
     EXPECT_EQ(lines.size(), 5u) << "the four target matrices and the offsets";
     EXPECT_TRUE(state.MATRICES.empty());
 }
@@ -364,18 +360,17 @@ TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
     // A set whose distance differs in the last bit when the squares are multiplications:
     // 23.993695085013957 then.
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, 1, 8);
-    state.DEVICES.insert_or_assign(4, {"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4});
+    const DeviceRecord device{"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4};
     std::vector<std::string> lines;
-    calculate(state, {{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, 4, identity_transform,
+    calculate(state, {{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, device, identity_transform,
               [&](const std::string& line) { lines.push_back(line); });
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[5], "# Accuracy: 23.99369508501396");
 }
 
 TEST_F(Solve, SecondSetAppendsASecondResult) {
-    state.DEVICES.insert_or_assign(device.did, device);
-    calculate(state, shifted_touches(8, -4), device.did, identity_transform, print);
-    calculate(state, shifted_touches(0, 0, {3, 4}), device.did, identity_transform, print);
+    calculate(state, shifted_touches(8, -4), device, identity_transform, print);
+    calculate(state, shifted_touches(0, 0, {3, 4}), device, identity_transform, print);
     EXPECT_EQ(lines.size(), 22u);
     const auto& results = *state.MATRICES.find(device.did);
     ASSERT_EQ(results.size(), 2u);
