@@ -1,10 +1,38 @@
-"""What the calibration monitor shows, read from a screenshot: which of its
-overlay text lines are painted in which colour, and whether all five red
-crosses are there."""
+"""What the monitors show, read from a screenshot: the colours the
+calibrator paints in, which of the calibration monitor's overlay text lines
+are painted in which colour, and whether all five red crosses are there."""
 
 import reference
-from test_calibrator import DARK_BLUE, DARK_GREEN, RED, has_colour, line_band
 from xharness import wait_until
+
+LIGHT_GREY = (204, 204, 204)  # monitor numbers
+DARK_GREY = (51, 51, 51)  # target labels
+RED = (255, 0, 0)  # target crosses
+DARK_BLUE = (0, 0, 128)  # results
+DARK_GREEN = (0, 128, 0)  # pending touches
+
+
+def has_colour(shot, x0, y0, x1, y1, colour):
+    """Whether any pixel of the rectangle [x0, x1) x [y0, y1) has exactly
+    this colour."""
+    wanted = bytes(colour)
+    for y in range(max(y0, 0), min(y1, shot.height)):
+        row = shot.data[(y * shot.width) * 3:(y * shot.width + shot.width) * 3]
+        start = max(x0, 0) * 3
+        while True:
+            at = row.find(wanted, start, min(x1, shot.width) * 3)
+            if at < 0:
+                break
+            if at % 3 == 0:
+                return True
+            start = at + 1
+    return False
+
+
+def line_band(baseline):
+    """The rows that a 12-pixel text line with this baseline covers."""
+    return baseline - 10, baseline + 3
+
 
 RESULT = "result"  # dark blue: a header or a result line
 PENDING = "pending"  # dark green: a device line or a pending touch

@@ -8,59 +8,18 @@ import unittest
 
 import reference
 import xharness
-from xharness import XSession, wait_until
-
-BACKGROUND = (246, 245, 244)  # the default theme's window background
-LIGHT_GREY = (204, 204, 204)
-DARK_GREY = (51, 51, 51)
-RED = (255, 0, 0)
-DARK_BLUE = (0, 0, 128)
-DARK_GREEN = (0, 128, 0)
-CORE_POINTER = "Virtual core XTEST pointer"
-
-SIDE_BY_SIDE = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
+from screen_check import DARK_BLUE, DARK_GREEN, DARK_GREY, LIGHT_GREY, RED, has_colour, line_band
+from xharness import CORE_POINTER, SIDE_BY_SIDE, wait_until
 
 
-def has_colour(shot, x0, y0, x1, y1, colour):
-    """Whether any pixel of the rectangle [x0, x1) x [y0, y1) has exactly
-    this colour."""
-    wanted = bytes(colour)
-    for y in range(max(y0, 0), min(y1, shot.height)):
-        row = shot.data[(y * shot.width) * 3:(y * shot.width + shot.width) * 3]
-        start = max(x0, 0) * 3
-        while True:
-            at = row.find(wanted, start, min(x1, shot.width) * 3)
-            if at < 0:
-                break
-            if at % 3 == 0:
-                return True
-            start = at + 1
-    return False
-
-
-def line_band(baseline):
-    """The rows that a 12-pixel text line with this baseline covers."""
-    return baseline - 10, baseline + 3
-
-
-class CalibratorTest(unittest.TestCase):
-    """Starts a private X server with `layout` and the calibrator on it, and
-    waits until every window shows its content at its full size."""
+class CalibratorTest(xharness.SessionTestCase):
+    """Starts a private X server with `layout` and the calibrator on it, its
+    windows shown at their full size."""
 
     def start(self, layout):
-        # openbox binds nothing to the mouse, so that presses of several master pointers arrive
-        # exactly as sent.
-        self.x = XSession(layout, mouse_bindings=False).__enter__()
-        self.addCleanup(self.x.__exit__, None, None, None)
+        self.x = self.session(layout)
         self.layout = layout
-        self.app = self.x.start([os.environ["OSTREVAN"]])
-        self.addCleanup(self.app.stop)
-        self.windows = self.x.wait_for_windows(self.app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
-
-    def press_all(self, points, master=None):
-        for x, y in points:
-            self.x.press(int(x), int(y), master=master)
+        self.app, self.windows = self.x.start_calibrator()
 
     def expected_block(self, touches, device=CORE_POINTER, calibration_index=1):
         lines, _, _ = reference.report_block(self.layout, calibration_index, touches,
@@ -87,19 +46,19 @@ class TwoMonitorsSideBySide(CalibratorTest):
 
     def test_each_set_prints_its_exact_block(self):
         first = self.target_touches(offset=(6, -3), centre_error=(2, 1))
-        self.press_all(first)
+        self.x.press_all(first)
         self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(first))
 
         second = self.target_touches(offset=(-4, 5), centre_error=(0, -7))
-        self.press_all(second)
+        self.x.press_all(second)
         self.assertEqual(self.app.wait_for_stdout_lines(22)[11:], self.expected_block(second))
         self.assertEqual(self.app.stderr_lines, [])
 
     def test_screen_shows_numbers_targets_results_and_pending_touches(self):
-        self.press_all(self.target_touches(offset=(5, 5)))
+        self.x.press_all(self.target_touches(offset=(5, 5)))
         self.app.wait_for_stdout_lines(11)
         master, _ = self.x.create_master("Second")
-        self.press_all([(2000, 500), (2010, 510)], master=master)
+        self.x.press_all([(2000, 500), (2010, 510)], master=master)
         cal_x = 1920
 
         def painted():
@@ -134,8 +93,8 @@ class TwoMonitorsSideBySide(CalibratorTest):
         core = self.target_touches(offset=(3, 3))
         second = self.target_touches(offset=(-9, 2), centre_error=(4, 0))
         for i in range(5):
-            self.press_all([core[i]])
-            self.press_all([second[i]], master=master)
+            self.x.press_all([core[i]])
+            self.x.press_all([second[i]], master=master)
         lines = self.app.wait_for_stdout_lines(22)
         self.assertEqual(lines[:11], self.expected_block(core))
         self.assertEqual(lines[11:], self.expected_block(second, device="Second XTEST pointer"))
@@ -152,16 +111,14 @@ class TwoMonitorsSideBySide(CalibratorTest):
         presses = self.target_touches(offset=(4, -2))
         presses[0] = (presses[0][0] - 1920, presses[0][1])
         presses[3:] = [(x - 1920, y) for x, y in presses[3:]]
-        self.press_all(presses)
+        self.x.press_all(presses)
         self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(presses))
 
     def test_closing_any_window_ends_with_status_zero(self):
         self.x.close(self.windows[0])
         self.assertEqual(self.app.wait(), 0)
         self.assertEqual(self.app.stdout_lines, [])
-        again = self.x.start([os.environ["OSTREVAN"]])
-        self.addCleanup(again.stop)
-        windows = self.x.wait_for_windows(again)
+        again, windows = self.x.start_calibrator()
         self.x.close(windows[1])
         self.assertEqual(again.wait(), 0)
 
@@ -170,7 +127,7 @@ class OtherLayouts(CalibratorTest):
     def test_unequal_monitors(self):
         self.start([(1920, 1080, 0, 0), (1366, 768, 1920, 0)])
         touches = self.target_touches(offset=(2, -1), centre_error=(1, 1))
-        self.press_all(touches)
+        self.x.press_all(touches)
         lines = self.app.wait_for_stdout_lines(11)
         self.assertEqual(lines[0], "[(2090.75, 3115.25, 3115.25), (96.0, 96.0, 672.0), (1, 1, 1)]")
         self.assertEqual(lines, self.expected_block(touches))
@@ -178,7 +135,7 @@ class OtherLayouts(CalibratorTest):
     def test_three_monitors(self):
         self.start([(1280, 1024, 0, 0), (1920, 1080, 1280, 0), (1366, 768, 3200, 0)])
         touches = self.target_touches(offset=(-3, 4))
-        self.press_all(touches)
+        self.x.press_all(touches)
         self.assertEqual(self.app.wait_for_stdout_lines(11), self.expected_block(touches))
         shot = self.x.screenshot()
         for n, (width, height, x, y) in enumerate(self.layout):
@@ -193,7 +150,7 @@ class OtherLayouts(CalibratorTest):
         self.start([(1920, 1080, 0, 0), (1366, 768, 0, 1080)])
         failing = self.target_touches()
         failing[:3] = [(0.0, 1080.0 + y) for y in (100, 300, 500)]
-        self.press_all(failing[:4])
+        self.x.press_all(failing[:4])
 
         def pending_shown(expected):
             def check():
@@ -203,21 +160,21 @@ class OtherLayouts(CalibratorTest):
             return check
         wait_until(pending_shown(True), "four pending touches")
 
-        self.press_all(failing[4:])
+        self.x.press_all(failing[4:])
         self.assertIn("float division by zero", self.wait_for_errors(1)[0])
         self.assertEqual(self.app.wait_for_stdout_lines(1), [reference.matrix_line(
             reference.columns(reference.targets(self.layout[1])[1], (0, 1, 2)))])
         wait_until(pending_shown(False), "the dropped touches gone from the screen")
 
         good = self.target_touches(offset=(1, 1))
-        self.press_all(good)
+        self.x.press_all(good)
         lines = self.app.wait_for_stdout_lines(12)
         self.assertEqual(lines[1:], self.expected_block(good))
         self.assertEqual(lines[5], "0.0 0.5844155844155844")
 
     def test_single_monitor_shows_no_target_and_records_nothing(self):
         self.start([(1920, 1080, 0, 0)])
-        self.press_all([(240, 135), (1680, 135)])
+        self.x.press_all([(240, 135), (1680, 135)])
         errors = self.wait_for_errors(2)
         for error in errors:
             self.assertIn("the desktop has 1 monitor and the calibration monitor is monitor 1", error)

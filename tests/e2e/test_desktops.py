@@ -4,14 +4,12 @@ that changes after it has started."""
 
 import os
 import subprocess
-import unittest
 
 import reference
 import screen_check
 import xharness
 from screen_check import PENDING, RESULT
-from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
-from xharness import XSession, wait_until
+from xharness import CORE_POINTER, SIDE_BY_SIDE, wait_until
 
 BESIDE_AND_BELOW = [(1920, 1080, 0, 0), (1366, 768, 0, 1080)]
 
@@ -27,22 +25,7 @@ def touches_near_targets(monitor, offset=(0, 0)):
     return [(float(round(x) + offset[0]), float(round(y) + offset[1])) for x, y in sp]
 
 
-class Desktop(unittest.TestCase):
-    def start(self, layout, **session):
-        """A session with layout and the calibrator on it, its windows shown
-        at their monitors' full size."""
-        x = XSession(layout, **session).__enter__()
-        self.addCleanup(x.__exit__, None, None, None)
-        app = x.start([os.environ["OSTREVAN"]])
-        self.addCleanup(app.stop)
-        windows = x.wait_for_windows(app)
-        x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
-        return x, app, windows
-
-    def press_all(self, x, touches, master=None):
-        for tx, ty in touches:
-            x.press(int(tx), int(ty), master=master)
-
+class Desktop(xharness.SessionTestCase):
     def assert_block(self, x, app, layout, touches, device, first_line=0):
         expected = reference.report_block(layout, 1, touches, x.device_id(device), device)[0]
         self.assertEqual(app.wait_for_stdout_lines(first_line + 11)[first_line:], expected)
@@ -53,10 +36,11 @@ class WithoutAWindowManager(Desktop):
     def test_the_windows_cover_their_monitors_and_a_set_is_reported(self):
         for layout in (SIDE_BY_SIDE, BESIDE_AND_BELOW):
             with self.subTest(layout=layout):
+                x = self.session(layout, window_manager=False)
                 # Waits for every window at its monitor's geometry, painted to its corners.
-                x, app, windows = self.start(layout, window_manager=False)
+                app, windows = x.start_calibrator()
                 touches = touches_near_targets(layout[1], offset=(3, -2))
-                self.press_all(x, touches)
+                x.press_all(touches)
                 self.assert_block(x, app, layout, touches, CORE_POINTER)
                 screen_check.wait_for_overlay(x, layout[1], [RESULT, RESULT], "the result")
                 x.close(windows[1])
@@ -66,10 +50,11 @@ class WithoutAWindowManager(Desktop):
 
 class DevicesThatGoAway(Desktop):
     def test_a_removed_master_takes_its_pending_touches_and_the_next_one_with_its_id_starts_afresh(self):
-        x, app, _ = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        x = self.session()
+        app, _ = x.start_calibrator()
         calibration = SIDE_BY_SIDE[1]
         master, slave = x.create_master("Gone")
-        self.press_all(x, touches_near_targets(calibration, offset=(60, 40))[:3], master=master)
+        x.press_all(touches_near_targets(calibration, offset=(60, 40))[:3], master=master)
         screen_check.wait_for_overlay(x, calibration, [PENDING] * 4, "three pending touches")
 
         x.run(["xinput", "remove-master", str(master)])
@@ -82,7 +67,7 @@ class DevicesThatGoAway(Desktop):
                 break
         self.assertEqual(reused, slave, "no new master got device id %d back" % slave)
         touches = touches_near_targets(calibration)
-        self.press_all(x, touches, master=master)
+        x.press_all(touches, master=master)
         block = self.assert_block(x, app, SIDE_BY_SIDE, touches, "New %d XTEST pointer" % attempt)
         self.assertLess(float(block[5].split(": ")[1]), 1e-6, block[5])
         self.assertEqual(app.stderr_lines, [])
@@ -92,7 +77,8 @@ class DevicesThatGoAway(Desktop):
         return True
 
     def test_removing_a_master_while_its_presses_arrive_does_not_end_the_program(self):
-        x, app, windows = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        x = self.session()
+        app, windows = x.start_calibrator()
         calibration = SIDE_BY_SIDE[1]
         targets = touches_near_targets(calibration)
         for loop in range(REMOVAL_RACES):
@@ -123,7 +109,7 @@ class DevicesThatGoAway(Desktop):
         # pointer: the sender's last presses, sent after its master had gone, went through it.)
         master, _ = x.create_master("After")
         touches = touches_near_targets(calibration, offset=(2, 2))
-        self.press_all(x, touches, master=master)
+        x.press_all(touches, master=master)
         device = "After XTEST pointer"
         expected = reference.report_block(SIDE_BY_SIDE, 1, touches, x.device_id(device), device)[0]
         wait_until(lambda: app.stdout_lines[-11:] == expected or (False, app.stdout_lines[-11:]),
@@ -140,7 +126,8 @@ class LayoutChangedAfterStart(Desktop):
                " layout")
 
     def test_it_is_said_once_and_the_layout_read_at_start_stays_in_use(self):
-        x, app, windows = self.start(SIDE_BY_SIDE, mouse_bindings=False)
+        x = self.session()
+        app, windows = x.start_calibrator()
         calibration = SIDE_BY_SIDE[1]
         device = x.device_id(CORE_POINTER)
 
@@ -154,7 +141,7 @@ class LayoutChangedAfterStart(Desktop):
             """Presses near the targets; returns the block they must give, on the layout read
             at start."""
             touches = touches_near_targets(calibration, offset)
-            self.press_all(x, touches)
+            x.press_all(touches)
             return reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
 
         # The layout set again as it is: no change.

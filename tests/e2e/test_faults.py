@@ -15,8 +15,7 @@ import reference
 import screen_check
 import xharness
 from screen_check import PENDING, RESULT
-from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
-from xharness import XSession, wait_until
+from xharness import CORE_POINTER, SIDE_BY_SIDE, XSession, wait_until
 
 CALIBRATION_MONITOR = SIDE_BY_SIDE[1]
 
@@ -66,34 +65,15 @@ def touches_near_targets(offset):
     return [(float(round(tx) + offset), float(round(ty) - offset)) for tx, ty in targets]
 
 
-class Session(unittest.TestCase):
-    def session(self):
-        # No window manager grabs between the presses and the program.
-        x = XSession(SIDE_BY_SIDE, mouse_bindings=False).__enter__()
-        self.addCleanup(x.__exit__, None, None, None)
-        return x
-
-    def start(self, x, args=None, stdout=subprocess.PIPE):
-        app = x.start(args or [os.environ["OSTREVAN"]], stdout=stdout)
-        self.addCleanup(app.stop)
-        windows = x.wait_for_windows(app)
-        x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
-        return app, windows
-
-    def press_all(self, x, touches):
-        for tx, ty in touches:
-            x.press(int(tx), int(ty))
-
-
-class NumbersAtTheEdges(Session):
+class NumbersAtTheEdges(xharness.SessionTestCase):
     def test_edge_sets_are_reported_exactly_and_the_next_set_works(self):
         x = self.session()
-        app, windows = self.start(x)
+        app, windows = x.start_calibrator()
         device = x.device_id(CORE_POINTER)
         lines, errors, results = [], 0, 0
         for what, touches, accuracy in EDGE_SETS + [("an ordinary set", touches_near_targets(3), None)]:
             touches = [(float(tx), float(ty)) for tx, ty in touches]
-            self.press_all(x, touches)
+            x.press_all(touches)
             try:
                 block = reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
                 results += 1
@@ -122,7 +102,7 @@ class NumbersAtTheEdges(Session):
         return [line for line in app.stderr_lines if line.startswith("ostrevan: ")]
 
 
-class BrokenStandardOutput(Session):
+class BrokenStandardOutput(xharness.SessionTestCase):
     def test_the_calibrator_goes_on_and_reports_the_failure_once(self):
         x = self.session()
         device = x.device_id(CORE_POINTER)
@@ -132,14 +112,14 @@ class BrokenStandardOutput(Session):
                 if redirection is None:
                     head = subprocess.Popen(["head", "-n", "1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
                     self.addCleanup(head.kill)
-                    app, windows = self.start(x, stdout=head.stdin)
+                    app, windows = x.start_calibrator(stdout=head.stdin)
                     head.stdin.close()  # the program holds the only writing end
                 else:
-                    app, windows = self.start(x, ["sh", "-c", 'exec "$0" ' + redirection, program],
+                    app, windows = x.start_calibrator(["sh", "-c", 'exec "$0" ' + redirection, program],
                                               stdout=subprocess.DEVNULL)
                 sets = [touches_near_targets(offset) for offset in (2, 4, 6)]
                 for n, touches in enumerate(sets):
-                    self.press_all(x, touches)
+                    x.press_all(touches)
                     if redirection is None and n == 0:
                         # head takes the first line and goes: the later sets
                         # write into a pipe without a reader.
@@ -172,7 +152,7 @@ def read_from(fd, size=None):
     return data
 
 
-class BlockedStandardOutput(Session):
+class BlockedStandardOutput(xharness.SessionTestCase):
     """A standard output that nobody reads for a while (a pager that waits, a
     terminal stopped with Ctrl-S): a pipe shrunk to 4 KiB, read only later."""
 
@@ -188,13 +168,13 @@ class BlockedStandardOutput(Session):
         read_end, write_end = os.pipe()
         self.addCleanup(os.close, read_end)
         self.assertGreaterEqual(fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, self.PIPE_SIZE), self.PIPE_SIZE)
-        app, windows = self.start(x, stdout=write_end)
+        app, windows = x.start_calibrator(stdout=write_end)
         os.close(write_end)  # the program holds the only writing end
         device = x.device_id(CORE_POINTER)
         expected = []
         for offset in range(1, self.SETS + 1):
             touches = touches_near_targets(offset)
-            self.press_all(x, touches)
+            x.press_all(touches)
             expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
         printed = b"".join(line.encode() + b"\n" for line in expected)
         self.assertGreater(len(printed), 1.5 * self.PIPE_SIZE)
@@ -203,12 +183,12 @@ class BlockedStandardOutput(Session):
     def test_the_screen_goes_on_and_every_line_comes_out_in_order_once_read(self):
         x, app, windows, read_end, printed = self.start_with_a_full_pipe()
         touches = touches_near_targets(9)
-        self.press_all(x, touches[:2])
+        x.press_all(touches[:2])
         # A header and eight results; the device's line and its two pending touches.
         screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS) + [PENDING] * 3,
                                       "two pending touches while standard output is full")
         received = read_from(read_end, len(printed))
-        self.press_all(x, touches[2:])
+        x.press_all(touches[2:])
         last = b"".join(line.encode() + b"\n" for line in reference.report_block(
             SIDE_BY_SIDE, 1, touches, x.device_id(CORE_POINTER), CORE_POINTER)[0])
         received += read_from(read_end, len(printed) + len(last) - len(received))
@@ -233,12 +213,9 @@ class ServerGone(unittest.TestCase):
     def test_the_calibrator_ends_with_a_message(self):
         for what, sig in SERVER_ENDS:
             with self.subTest(what), XSession(SIDE_BY_SIDE, mouse_bindings=False) as x:
-                app = x.start([os.environ["OSTREVAN"]])
-                x.wait_for_windows(app)
-                x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+                app, _ = x.start_calibrator()
                 touches = touches_near_targets(1)
-                for tx, ty in touches + touches[:2]:
-                    x.press(int(tx), int(ty))
+                x.press_all(touches + touches[:2])
                 app.wait_for_stdout_lines(11)
                 x.kill_server(sig)
                 # Ends by itself, neither hanging nor killed by a signal.

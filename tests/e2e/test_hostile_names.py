@@ -8,7 +8,6 @@ lines."""
 
 import os
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
@@ -17,7 +16,7 @@ import reference
 import screen_check
 import xharness
 from screen_check import PENDING, RESULT
-from test_calibrator import BACKGROUND, SIDE_BY_SIDE
+from xharness import IDENTITY, SIDE_BY_SIDE, as_xinput_shows
 
 # X keeps a name of any length, but XInput 2 sends device names with a
 # 16-bit length: the longest master name whose "<name> XTEST pointer" still
@@ -74,8 +73,6 @@ SHELLS = [
 # Shells keep no history file, so that their working directory stays empty.
 SHELL_ENV = {"HISTFILE": ""}
 
-PROPERTY = "libinput Calibration Matrix"
-IDENTITY = "1 0 0 0 1 0 0 0 1".split()
 CALIBRATION_MONITOR = SIDE_BY_SIDE[1]
 
 
@@ -91,12 +88,6 @@ def label(name):
     return repr(name) if len(name) <= 40 else "%r... (%d bytes)" % (name[:16], len(name))
 
 
-def as_xinput_shows(numbers):
-    """The nine numbers as `xinput list-props` prints a 32-bit float
-    property."""
-    return ["%f" % struct.unpack("f", struct.pack("f", float(n)))[0] for n in numbers]
-
-
 class Shells(unittest.TestCase):
     def test_history_expansion_is_on_where_the_shells_expand_it(self):
         # Without it, the interactive cases would prove nothing about `!`.
@@ -108,44 +99,27 @@ class Shells(unittest.TestCase):
                     self.assertEqual(b"echo earlier command\n" in done.stdout, bool(prologue), done.stdout)
 
 
-class HostileNames(unittest.TestCase):
+class HostileNames(xharness.SessionTestCase):
     def setUp(self):
         # Several master pointers: no window manager grabs in their way.
-        self.x = xharness.XSession(SIDE_BY_SIDE, mouse_bindings=False).__enter__()
-        self.addCleanup(self.x.__exit__, None, None, None)
-        self.app = self.x.start([os.environ["OSTREVAN"]])
-        self.addCleanup(self.app.stop)
-        self.x.wait_for_windows(self.app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        self.x = self.session()
+        self.app, _ = self.x.start_calibrator()
         self.work = tempfile.mkdtemp(prefix="ostrevan-names-")
         self.addCleanup(shutil.rmtree, self.work, True)
         self.core = self.x.device_id("Virtual core XTEST pointer")
         self.devices = [self.core]
-        self.set_matrix(self.core, IDENTITY)
-
-    def set_matrix(self, device, numbers):
-        # Creates the property the first time: the dummy server has no
-        # libinput devices.
-        self.x.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + numbers)
-
-    def matrix(self, device):
-        shown = self.x.run(["xinput", "list-props", str(device)], text=False).stdout
-        for line in shown.splitlines():
-            if line.strip().startswith(PROPERTY.encode() + b" ("):
-                return line.split(b":\t", 1)[1].decode().split(", ")
-        self.fail("device %d has no %s: %r" % (device, PROPERTY, shown))
+        self.x.set_matrix(self.core, IDENTITY)
 
     def check_names(self, names):
         _, targets = reference.targets(CALIBRATION_MONITOR)
         for k, name in enumerate(names):
             master, device = self.x.create_master(name)
-            self.set_matrix(device, IDENTITY)
+            self.x.set_matrix(device, IDENTITY)
             self.devices.append(device)
             # An offset of its own gives each device a matrix unlike the
             # identity and unlike the others'.
             touches = [(float(round(tx) + k + 1), float(round(ty) - k - 1)) for tx, ty in targets]
-            for tx, ty in touches:
-                self.x.press(int(tx), int(ty), master=master)
+            self.x.press_all(touches, master=master)
             block = self.app.wait_for_stdout_lines(11 * (k + 1), raw=True)[11 * k:]
             expected = [line.encode() for line in reference.report_block(
                 SIDE_BY_SIDE, 1, touches, device, "placeholder")[0]]
@@ -175,10 +149,10 @@ class HostileNames(unittest.TestCase):
             cwd = tempfile.mkdtemp(dir=self.work)
             done = run_shell(shell, prologue + command, cwd, self.x.env())
             self.assertEqual((done.returncode, os.listdir(cwd)), (0, []), "%s: %s" % (what, done.stderr[-2000:]))
-            self.assertEqual(self.matrix(device), wanted, what)
-            self.set_matrix(device, IDENTITY)
+            self.assertEqual(self.x.matrix(device), wanted, what)
+            self.x.set_matrix(device, IDENTITY)
         # No command touched another device.
-        self.assertEqual({d: self.matrix(d) for d in self.devices}, {d: identity for d in self.devices})
+        self.assertEqual({d: self.x.matrix(d) for d in self.devices}, {d: identity for d in self.devices})
 
     def test_quoting_characters(self):
         self.check_names(QUOTING)

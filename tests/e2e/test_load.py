@@ -15,14 +15,12 @@ memory in quarantine, so its resident size says nothing about leaks there
 import os
 import random
 import subprocess
-import unittest
 
 import reference
 import screen_check
 import xharness
 from screen_check import RESULT
-from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
-from xharness import TIMEOUT, XSession
+from xharness import CORE_POINTER, SIDE_BY_SIDE, TIMEOUT
 
 PRESSES = int(os.environ.get("OSTREVAN_LOAD_PRESSES", "10000"))
 SANITIZED = os.environ.get("OSTREVAN_SANITIZED") == "1"
@@ -60,17 +58,13 @@ def sets_of_touches(rounds, seed=20240611):
     return plan
 
 
-class Load(unittest.TestCase):
+class Load(xharness.SessionTestCase):
     def test_interleaved_presses_of_four_devices(self):
         self.assertEqual(PRESSES % ROUND, 0, "OSTREVAN_LOAD_PRESSES must be a multiple of %d" % ROUND)
         rounds = PRESSES // ROUND
         # Four master pointers, fast: no window manager grabs in their way.
-        x = XSession(SIDE_BY_SIDE, mouse_bindings=False).__enter__()
-        self.addCleanup(x.__exit__, None, None, None)
-        app = x.start([os.environ["OSTREVAN"]])
-        self.addCleanup(app.stop)
-        windows = x.wait_for_windows(app)
-        x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+        x = self.session()
+        app, windows = x.start_calibrator()
 
         masters = [x.device_id("Virtual core pointer")] + [x.create_master("Load %d" % d)[0] for d in range(1, DEVICES)]
         names = [CORE_POINTER] + ["Load %d XTEST pointer" % d for d in range(1, DEVICES)]

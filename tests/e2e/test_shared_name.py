@@ -8,21 +8,14 @@ The second device is a keyboard of X.Org's inputtest driver named after the
 core pointer's XTEST device, which presses.
 """
 
-import os
-import subprocess
-import unittest
-
 import reference
 import xharness
-from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
-from test_hostile_names import IDENTITY, PROPERTY, as_xinput_shows
-from xharness import XSession, wait_until
+from xharness import CORE_POINTER, IDENTITY, PROPERTY, SIDE_BY_SIDE, as_xinput_shows, wait_until
 
 
-class SharedName(unittest.TestCase):
+class SharedName(xharness.SessionTestCase):
     def setUp(self):
-        self.x = XSession(SIDE_BY_SIDE, mouse_bindings=False, input_devices=[(CORE_POINTER, "Keyboard")]).__enter__()
-        self.addCleanup(self.x.__exit__, None, None, None)
+        self.x = self.session(input_devices=[(CORE_POINTER, "Keyboard")])
 
         def both_listed():
             named = [d for d in self.x.devices() if d.name == CORE_POINTER]
@@ -34,25 +27,10 @@ class SharedName(unittest.TestCase):
         (self.keyboard,) = [d.id for d in named if d.use == "slave  keyboard"]
         # The dummy server has no libinput devices: a client creates the property.
         for device in (self.pointer, self.keyboard):
-            self.set_matrix(device, IDENTITY)
-
-    def set_matrix(self, device, numbers):
-        self.x.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + numbers)
-
-    def matrix(self, device):
-        for line in self.x.run(["xinput", "list-props", str(device)]).stdout.splitlines():
-            if line.strip().startswith(PROPERTY + " ("):
-                return line.split(":\t", 1)[1].split(", ")
-        self.fail("device %d has no %s" % (device, PROPERTY))
-
-    def paste_into_bash(self, command):
-        return subprocess.run(["bash", "--norc", "--noprofile"], input=command, env=self.x.env(),
-                              capture_output=True, text=True, timeout=xharness.TIMEOUT)
+            self.x.set_matrix(device, IDENTITY)
 
     def test_the_by_name_command_sets_the_pointer_and_the_plain_name_is_refused(self):
-        app = self.x.start([os.environ["OSTREVAN"]])
-        self.x.wait_for_windows(app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        app, _ = self.x.start_calibrator()
         _, targets = reference.targets(SIDE_BY_SIDE[1])
         for tx, ty in targets:
             self.x.press(int(tx) + 7, int(ty) - 5)
@@ -62,18 +40,18 @@ class SharedName(unittest.TestCase):
         wanted = as_xinput_shows(numbers.split())
         self.assertNotEqual(wanted, as_xinput_shows(IDENTITY))
 
-        done = self.paste_into_bash(by_name + "\n" + numbers + "\n")
+        done = self.x.paste_into_bash(by_name + "\n" + numbers + "\n")
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual((self.matrix(self.pointer), self.matrix(self.keyboard)),
+        self.assertEqual((self.x.matrix(self.pointer), self.x.matrix(self.keyboard)),
                          (wanted, as_xinput_shows(IDENTITY)))
 
         # Without the prefix xinput cannot tell the two apart and changes neither.
-        self.set_matrix(self.pointer, IDENTITY)
+        self.x.set_matrix(self.pointer, IDENTITY)
         plain = by_name.replace('"pointer:', '"', 1)
-        done = self.paste_into_bash(plain + "\n" + numbers + "\n")
+        done = self.x.paste_into_bash(plain + "\n" + numbers + "\n")
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("multiple devices matching", done.stderr)
-        self.assertEqual((self.matrix(self.pointer), self.matrix(self.keyboard)),
+        self.assertEqual((self.x.matrix(self.pointer), self.x.matrix(self.keyboard)),
                          (as_xinput_shows(IDENTITY), as_xinput_shows(IDENTITY)))
 
 

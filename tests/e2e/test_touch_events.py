@@ -9,24 +9,19 @@ before the calibrator starts; the report must be the reference block for
 those positions.
 """
 
-import os
-import unittest
-
 import inputtest
 import reference
 import xharness
-from test_calibrator import BACKGROUND, SIDE_BY_SIDE
-from xharness import XSession
+from xharness import SIDE_BY_SIDE
 
 PANEL = "Example Touch Panel"
 DESKTOP = (3840, 1080)
 SPANNED = [1, 0, 0, 0, 1, 0, 0, 0, 1]  # X's default: the panel spans the desktop
 
 
-class RealTouches(unittest.TestCase):
+class RealTouches(xharness.SessionTestCase):
     def setUp(self):
-        self.x = XSession(SIDE_BY_SIDE, mouse_bindings=False, input_devices=[(PANEL, "Touch")]).__enter__()
-        self.addCleanup(self.x.__exit__, None, None, None)
+        self.x = self.session(input_devices=[(PANEL, "Touch")])
         self.device = inputtest.wait_for_device(self.x, PANEL)
         self.panel = inputtest.TouchPanel(self.x.input_socket(PANEL))
         self.addCleanup(self.panel.close)
@@ -43,9 +38,7 @@ class RealTouches(unittest.TestCase):
         touches = [(lx, ly) for _, lx, ly in watcher.landings]
         expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
 
-        app = self.x.start([os.environ["OSTREVAN"]])
-        self.x.wait_for_windows(app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        app, _ = self.x.start_calibrator()
         # The first touch drags away from its target, across to the other monitor.
         self.panel.drag([taps[0], self.units((1500, 500)), self.units((200, 900))])
         # While the second rests on its target, another finger taps monitor 0.

@@ -21,16 +21,12 @@ landing error of both.
 
 import collections
 import math
-import os
 import re
 import sys
-import unittest
 
 import inputtest
 import reference
 import xharness
-from test_calibrator import BACKGROUND
-from xharness import Monitor, XSession
 
 PANEL = "Calibration Test Panel"
 LANDS_WITHIN = 2.0  # desktop pixels
@@ -123,10 +119,9 @@ class CalibratorError(AssertionError):
     pass
 
 
-class TouchesLandOnTheTargets(unittest.TestCase):
+class TouchesLandOnTheTargets(xharness.SessionTestCase):
     def run_case(self, case):
-        x = XSession(case.layout, mouse_bindings=False, input_devices=[(PANEL, "Touch")]).__enter__()
-        self.addCleanup(x.__exit__, None, None, None)
+        x = self.session(case.layout, input_devices=[(PANEL, "Touch")])
         self.x = x
         monitors = x.monitors
         calibration = monitors[1]
@@ -178,9 +173,7 @@ class TouchesLandOnTheTargets(unittest.TestCase):
 
     def printed_matrix(self, panel, units):
         """The matrix text that the calibrator prints for the five taps."""
-        app = self.x.start([os.environ["OSTREVAN"]])
-        self.x.wait_for_windows(app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        app, _ = self.x.start_calibrator()
         panel.taps(units)
 
         def reported():

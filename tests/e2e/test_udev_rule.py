@@ -12,7 +12,6 @@ node, its input device with id/vendor and id/product, and the USB or I2C
 device above it (fixtures/*.umockdev).
 """
 
-import os
 import struct
 import sys
 import unittest
@@ -20,8 +19,7 @@ import unittest
 import private_udev
 import reference
 import xharness
-from test_calibrator import BACKGROUND, CORE_POINTER, SIDE_BY_SIDE
-from xharness import XSession
+from xharness import CORE_POINTER, SIDE_BY_SIDE, XSession
 
 VENDOR, PRODUCT = 0x0A1B, 0x2C3D
 
@@ -63,9 +61,7 @@ class PrintedRuleOnRealUdev(unittest.TestCase):
             pointer = x.device_id(CORE_POINTER)
             x.run(["xinput", "set-prop", "--type=int", "--format=32", str(pointer), "Device Product ID",
                    str(VENDOR), str(PRODUCT)])  # xinput reads decimal only
-            app = x.start([os.environ["OSTREVAN"]])
-            x.wait_for_windows(app)
-            x.wait_for_pixels({xy: BACKGROUND for m in x.monitors for xy in m.corners()})
+            app, _ = x.start_calibrator()
             _, targets = reference.targets(SIDE_BY_SIDE[1])
             centre = targets[4]
             # 4 % too far from the centre, and a few pixels off: a matrix unlike the identity.

@@ -10,26 +10,18 @@ and a keyboard "Baz" make the plain "pointer:Foo" and "keyboard:Baz"
 ambiguous, and enough devices exist that the ids 6 and 12 are taken.
 """
 
-import os
-import subprocess
-import unittest
-
 import inputtest
 import reference
 import xharness
-from test_calibrator import BACKGROUND, SIDE_BY_SIDE
-from test_hostile_names import IDENTITY, PROPERTY, as_xinput_shows
-from xharness import XSession, wait_until
+from xharness import IDENTITY, PROPERTY, SIDE_BY_SIDE, as_xinput_shows, wait_until
 
 PANELS = ["12", "0006", "", "pointer:Foo", "keyboard:Baz"]
 OTHERS = [("Foo", "PointerAbsolute"), ("Baz", "Keyboard")]
 
 
-class NamesXinputMisreads(unittest.TestCase):
+class NamesXinputMisreads(xharness.SessionTestCase):
     def setUp(self):
-        self.x = XSession(SIDE_BY_SIDE, mouse_bindings=False,
-                          input_devices=[(name, "Touch") for name in PANELS] + OTHERS).__enter__()
-        self.addCleanup(self.x.__exit__, None, None, None)
+        self.x = self.session(input_devices=[(name, "Touch") for name in PANELS] + OTHERS)
 
         def all_listed():
             devices = self.x.raw_devices()
@@ -43,27 +35,13 @@ class NamesXinputMisreads(unittest.TestCase):
         self.assertIn(12, self.everyone)
         # The dummy server has no libinput devices: a client creates the property.
         for device in self.everyone:
-            self.set_matrix(device, IDENTITY)
-
-    def set_matrix(self, device, numbers):
-        self.x.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + numbers)
+            self.x.set_matrix(device, IDENTITY)
 
     def matrices(self):
-        shown = {}
-        for device in self.everyone:
-            for line in self.x.run(["xinput", "list-props", str(device)]).stdout.splitlines():
-                if line.strip().startswith(PROPERTY + " ("):
-                    shown[device] = line.split(":\t", 1)[1].split(", ")
-        return shown
-
-    def paste_into_bash(self, command):
-        return subprocess.run(["bash", "--norc", "--noprofile"], input=command, env=self.x.env(),
-                              capture_output=True, text=True, timeout=xharness.TIMEOUT)
+        return {device: self.x.matrix(device) for device in self.everyone}
 
     def test_each_by_name_command_sets_only_its_own_panel(self):
-        app = self.x.start([os.environ["OSTREVAN"]])
-        self.x.wait_for_windows(app)
-        self.x.wait_for_pixels({xy: BACKGROUND for m in self.x.monitors for xy in m.corners()})
+        app, _ = self.x.start_calibrator()
         _, targets = reference.targets(SIDE_BY_SIDE[1])
         desktop = reference.screen_size(SIDE_BY_SIDE)
         for k, name in enumerate(PANELS):
@@ -77,19 +55,19 @@ class NamesXinputMisreads(unittest.TestCase):
                 by_id, by_name, numbers = lines[11 * k + 6], lines[11 * k + 8], lines[11 * k + 9]
                 self.assertEqual(by_id.split()[2], str(self.ids[name]), "the block of panel %r" % name)
                 self.assertEqual(by_name, 'xinput set-float-prop "pointer:%s" "%s" \\' % (name, PROPERTY))
-                done = self.paste_into_bash(by_name + "\n" + numbers + "\n")
+                done = self.x.paste_into_bash(by_name + "\n" + numbers + "\n")
                 self.assertEqual(done.returncode, 0, done.stderr)
                 expected = dict(untouched)
                 expected[self.ids[name]] = as_xinput_shows(numbers.split())
                 self.assertEqual(self.matrices(), expected)
-                self.set_matrix(self.ids[name], IDENTITY)
+                self.x.set_matrix(self.ids[name], IDENTITY)
 
                 # The plain name reaches another device, or none.
                 plain = by_name.replace('"pointer:', '"', 1)
-                self.paste_into_bash(plain + "\n" + numbers + "\n")
+                self.x.paste_into_bash(plain + "\n" + numbers + "\n")
                 self.assertEqual(self.matrices()[self.ids[name]], as_xinput_shows(IDENTITY), plain)
                 for device in self.everyone:
-                    self.set_matrix(device, IDENTITY)
+                    self.x.set_matrix(device, IDENTITY)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,14 @@ time-out raises HarnessTimeout (an AssertionError) that says what was
 awaited and what was seen last. Everything started is stopped and every
 temporary file removed when the session ends, also when a test fails.
 
-Programs: XPRESS names the press helper (set by CTest).
+A test that calibrates derives from SessionTestCase and sets up with
+
+    x = self.session(SIDE_BY_SIDE)
+    app, windows = x.start_calibrator()
+    x.press_all(touches)
+
+Programs: XPRESS names the press helper, OSTREVAN the calibrator (set by
+CTest).
 """
 
 import collections
@@ -21,6 +28,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +43,20 @@ may need far longer than an idle one; a passing test never waits for it."""
 POLL = 0.02
 
 XORG = "/usr/lib/xorg/Xorg"
+
+SIDE_BY_SIDE = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
+"""Two monitors side by side, (width, height, x, y) each: the layout most
+tests calibrate on, monitor 1 on the right."""
+
+CORE_POINTER = "Virtual core XTEST pointer"
+"""The device that the presses of XSession.press come from, by default."""
+
+WINDOW_BACKGROUND = (246, 245, 244)
+"""The default theme's window background: a calibrator window shows it at
+its corners once it is laid out at its full size."""
+
+PROPERTY = "libinput Calibration Matrix"
+IDENTITY = "1 0 0 0 1 0 0 0 1".split()
 
 
 
@@ -131,6 +153,12 @@ def wait_until(condition, what, timeout=TIMEOUT):
                 % (timeout, what, "; last seen: %s" % (seen,) if seen is not None else "")
             )
         time.sleep(POLL)
+
+
+def as_xinput_shows(numbers):
+    """The nine numbers as `xinput list-props` prints a 32-bit float
+    property."""
+    return ["%f" % struct.unpack("f", struct.pack("f", float(n)))[0] for n in numbers]
 
 
 def mode_line(width, height):
@@ -506,6 +534,16 @@ class XSession:
         self.apps.append(app)
         return app
 
+    def start_calibrator(self, args=None, stdout=subprocess.PIPE):
+        """Starts the calibrator (args: the whole command line, by default
+        the program alone) and waits until every monitor shows its window,
+        painted to its far corners, so that presses reach the program;
+        returns its App and its windows in monitor order."""
+        app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout)
+        windows = self.wait_for_windows(app)
+        self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()})
+        return app, windows
+
     # Windows.
 
     def windows(self, pid=None):
@@ -555,6 +593,32 @@ class XSession:
         if master is not None:
             args += ["--master", str(master)]
         self.run(args)
+
+    def press_all(self, touches, master=None):
+        """Clicks at each (x, y) in turn, desktop pixels (whole ones: the
+        fraction is dropped), as press does."""
+        for x, y in touches:
+            self.press(int(x), int(y), master=master)
+
+    def set_matrix(self, device, numbers):
+        """Sets the device's libinput calibration matrix property to the nine
+        numbers (texts), creating it the first time: the dummy server has no
+        libinput devices."""
+        self.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + list(numbers))
+
+    def matrix(self, device):
+        """The device's libinput calibration matrix as xinput lists it (nine
+        texts), or None when it has none."""
+        shown = self.run(["xinput", "list-props", str(device)], text=False).stdout
+        for line in shown.splitlines():
+            if line.strip().startswith(PROPERTY.encode() + b" ("):
+                return line.split(b":\t", 1)[1].decode().split(", ")
+        return None
+
+    def paste_into_bash(self, command):
+        """Runs the command text in bash, as a paste into a terminal would;
+        returns the CompletedProcess, whatever its status."""
+        return self.run(["bash", "--norc", "--noprofile"], check=False, input=command)
 
     def devices(self):
         """The input devices, as Device(name, id, use), use being for
@@ -626,6 +690,20 @@ class XSession:
             return shot if seen == dict(expected) else (False, seen)
 
         return wait_until(shown, "colours %s" % dict(expected), timeout)
+
+
+class SessionTestCase(unittest.TestCase):
+    """A test case on private X servers, each stopped when the test ends."""
+
+    def session(self, layout=SIDE_BY_SIDE, **options):
+        """Starts an XSession with the layout and options, which lasts until
+        the test ends. Unless told otherwise, openbox binds nothing to the
+        mouse, so that presses of several master pointers arrive exactly as
+        sent."""
+        options.setdefault("mouse_bindings", False)
+        x = XSession(layout, **options).__enter__()
+        self.addCleanup(x.__exit__, None, None, None)
+        return x
 
 
 def main():
