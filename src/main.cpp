@@ -1,18 +1,15 @@
 #include <fcntl.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "calibrator/calibrator.hpp"
-#include "removed_devices.hpp"
+#include "x_errors.hpp"
 
 namespace {
 
@@ -41,15 +38,6 @@ void protect_standard_descriptors() {
             }
         }
     }
-}
-
-// When the X server goes away, GDK ends the process without a word; say why. Xlib ends the
-// process itself if this handler returns, so it ends it here, at once.
-int report_lost_display(Display* display) {
-    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s (%s)\n", DisplayString(display),
-                 std::strerror(errno));
-    std::fflush(stderr);
-    _exit(1);
 }
 
 // Reads GTK's own options (--display and the others). The program has none of its own, so
@@ -101,8 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
-        XSetIOErrorHandler(report_lost_display);
-        ostrevan::ignore_errors_about_removed_devices(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        ostrevan::handle_x_errors(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
     }
     try {
         ostrevan::entry_point();
