@@ -23,6 +23,7 @@
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/canvas_paint.hpp"
 #include "calibrator/overlay.hpp"
+#include "calibrator/report.hpp"
 #include "calibrator/solve.hpp"
 
 namespace {
@@ -64,11 +65,11 @@ void Solve(benchmark::State& bench) {
     std::size_t lines = 0, bytes = 0;
     const LineSink print = CountingSink{&lines, &bytes};
     for (auto _ : bench) {
-        ResultRecord result = solve(tp, *state.calibration, state.screen_size, identity_transform, print);
-        for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
+        const Solved solved = solve(tp, state, {});
+        for (const std::string& line : report_block(solved, device)) {
             print(line);
         }
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(solved);
     }
     bench.counters["lines"] = benchmark::Counter(double(lines) / double(bench.iterations()));
     bench.counters["bytes"] = benchmark::Counter(double(bytes) / double(bench.iterations()));
@@ -177,10 +178,8 @@ BENCHMARK(SolvePlainDoubles);
 CalibratorState state_with_results(long count) {
     CalibratorState state = fresh_state();
     if (count > 0) {
-        std::size_t lines = 0, bytes = 0;
-        const ResultRecord result = solve(touches(*state.calibration), *state.calibration, state.screen_size,
-                                          identity_transform, CountingSink{&lines, &bytes});
-        state.MATRICES[core_pointer].assign(static_cast<std::size_t>(count), result);
+        const Solved solved = solve(touches(*state.calibration), state, {});
+        state.MATRICES[core_pointer].assign(static_cast<std::size_t>(count), std::get<ResultRecord>(solved.outcome));
     }
     return state;
 }

@@ -3,12 +3,12 @@
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
 #include "calibrator/signal_callback.hpp"
+#include "calibrator/report.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/touch_capture.hpp"
 #include "calibrator/x_input_device.hpp"
@@ -34,6 +34,11 @@ DeviceRecord source_device_record(const GdkEvent* event) {
     const gchar* name = gdk_device_get_name(device);
     return {name ? name : "", optional_text(gdk_device_get_vendor_id(device)),
             optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device), x_name_shared(device)};
+}
+
+// Every line the calibrator itself says on standard error, apart from the report, goes this way.
+void tell(const std::string& line) {
+    report_handler_error(line.c_str());
 }
 
 int allocated_height(GtkWidget* area) {
@@ -90,31 +95,29 @@ void Calibrator::main() {
     gtk_main();
 }
 
+// A press inside the window of monitor n. A set that fails is reported after its block, and
+// its touches are gone: the repaint shows that at once, so that the screen does not promise a
+// completed set at the next touch.
 gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
-    return calibrator->on_click(static_cast<std::size_t>(n), event);
-}
-
-gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
     const GdkEvent* press = reinterpret_cast<const GdkEvent*>(event);
     const DeviceRecord device = source_device_record(press);
-    const std::optional<TouchList> tp = record_press(state, device, monitor, {event->x, event->y});
+    CalibratorState& state = calibrator->state;
+    const std::optional<TouchList> tp = record_press(state, device, static_cast<std::size_t>(n), {event->x, event->y});
     if (tp) {
-        try {
-            // The mapping as it is now, when the set is solved: the one the touches went through.
-            calculate(*tp, device, x_coordinate_transform(gdk_event_get_source_device(press)));
-        } catch (...) {
-            // The failed set's touches are gone: show that at once, so that the screen does not
-            // promise a completed set at the next touch.
-            redraw();
-            throw;
+        // The mapping as it is now, when the set is solved: the one the touches went through.
+        const DevicePipeline pipeline{x_coordinate_transform(gdk_event_get_source_device(press))};
+        const Solved solved = solve(*tp, state, pipeline);
+        for (const std::string& line : report_block(solved, device)) {
+            calibrator->report(line);
+        }
+        if (const auto* result = std::get_if<ResultRecord>(&solved.outcome)) {
+            state.MATRICES[device.did].push_back(*result);
+        } else {
+            tell(std::get<SolveFailure>(solved.outcome).reason);
         }
     }
-    redraw();
+    calibrator->redraw();
     return FALSE;
-}
-
-void Calibrator::calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm) {
-    ostrevan::calculate(state, tp, device, ctm, std::ref(report));
 }
 
 gboolean Calibrator::Canvas::on_draw(GtkWidget* area, cairo_t* ctx) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "calibrator/calibrator_state.hpp"
-#include "calibrator/coordinate_transform.hpp"
 #include "calibrator/display_layout.hpp"
 #include "calibrator/main_loop_report.hpp"
 
@@ -35,15 +34,12 @@ private:
         int n;
         gboolean on_draw(GtkWidget* area, cairo_t* ctx);       // every monitor but the calibration monitor
         gboolean on_draw_main(GtkWidget* area, cairo_t* ctx);  // the calibration monitor
-        gboolean on_click(GtkWidget* widget, GdkEventButton* event);
+        gboolean on_click(GtkWidget* widget, GdkEventButton* event);  // the press handler
     };
 
-    // A press inside the window of monitor `monitor`.
-    gboolean on_click(std::size_t monitor, GdkEventButton* event);
     void watch_device_removals(GdkDisplay* display);
     void on_seat_added(GdkDisplay* display, GdkSeat* seat);
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
-    void calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES

@@ -54,13 +54,13 @@ std::vector<std::string> xinput_lines(const std::string& device_word, const std:
 
 }  // namespace
 
-std::string matrix_text(const std::vector<Number>& nine_numbers) {
+std::string matrix_text(const std::array<double, 9>& nine_numbers) {
     std::string text;
-    for (const Number& number : nine_numbers) {
+    for (const double number : nine_numbers) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += fixed_text(number.real(), 10);
+        text += fixed_text(number, 10);
     }
     return text;
 }
@@ -136,6 +136,15 @@ std::vector<std::string> result_lines(const DeviceRecord& device, double accurac
         lines.insert(lines.end(), command.begin(), command.end());
     }
     lines.push_back(udev_rule_line(device, matrix));
+    return lines;
+}
+
+std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& device) {
+    std::vector<std::string> lines = solved.progress;
+    if (const auto* result = std::get_if<ResultRecord>(&solved.outcome)) {
+        const std::vector<std::string> end = result_lines(device, result->accuracy, result->matrix_text);
+        lines.insert(lines.end(), end.begin(), end.end());
+    }
     return lines;
 }
 

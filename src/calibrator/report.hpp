@@ -1,22 +1,23 @@
 #pragma once
 // The lines of a calibration report, each without its newline. What the user pastes into a
 // shell or a udev rules file comes from here, so every character counts. One block per completed
-// set of touches, in this order:
+// set of touches (report_block), in this order:
 //
-//   the target matrix of each corner triple (target_matrix_line), printed by the fit before it
+//   the target matrix of each corner triple (target_matrix_line), made by the fit before it
 //       inverts that triple's touches, so that a set that cannot be fitted shows how far it got;
-//   the desktop offsets of the calibration monitor (offsets_line), printed by the fit before
-//       the device's mapping is inverted;
+//   the desktop offsets of the calibration monitor (offsets_line), made by the fit before the
+//       device's mapping is inverted;
 //   the result (result_lines): the accuracy, both xinput commands and the udev rule.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calibrator/device_record.hpp"
+#include "calibrator/solve.hpp"
 #include "matrix/matrix.hpp"
-#include "matrix/number.hpp"
 
 namespace ostrevan {
 
@@ -27,7 +28,7 @@ using LineSink = std::function<void(const std::string& line)>;
 std::string target_matrix_line(const Matrix& targets);
 
 // The nine calibration numbers, row by row, in fixed-ten form joined by single spaces.
-std::string matrix_text(const std::vector<Number>& nine_numbers);
+std::string matrix_text(const std::array<double, 9>& nine_numbers);
 
 std::string offsets_line(double dx, double dy);
 std::string accuracy_line(double accuracy);
@@ -58,5 +59,9 @@ std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix
 
 // The end of a report: the accuracy, both xinput commands and the udev rule.
 std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix);
+
+// The whole block of a device's completed set: the fit's progress lines, then, when it gave a
+// result, the result lines.
+std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& device);
 
 }  // namespace ostrevan

@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "calibrator/calibration_matrix.hpp"
+#include "calibrator/report.hpp"
 #include "matrix/matrix.hpp"
 
 namespace ostrevan {
@@ -51,90 +53,60 @@ double element(const Matrix& m, long row, long column) {
     return m.at({row, column}).real();
 }
 
+Matrix3 plain(const Matrix& m) {
+    Matrix3 plain;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            plain.rows[i][j] = element(m, static_cast<long>(i), static_cast<long>(j));
+        }
+    }
+    return plain;
+}
+
 }  // namespace
 
 DesktopOffset desktop_offset(const Rect& monitor_geometry, Size screen_size) {
     return {monitor_geometry.x / double(screen_size.width), monitor_geometry.y / double(screen_size.height)};
 }
 
-// libinput applies its calibration matrix to the device position first, in fractions of the
-// device's range; the X server then applies the device's Coordinate Transformation Matrix M,
-// which gives fractions of the desktop, and scales them by S = diag(sw, sh, 1) into desktop
-// pixels. So a device position u shows at desktop pixel S·M·u. The pixel matrix A maps where
-// the touches landed onto where they should have landed, both in desktop pixels. With libinput's
-// matrix C in place, a touch that used to show at S·M·u must show at A·S·M·u, so S·M·C = A·S·M
-// and C = (S·M)⁻¹·A·(S·M) = M⁻¹·(S⁻¹·A·S)·M.
-//
-// S⁻¹·A·S is the pixel map rewritten between fractions of the desktop: the first row's
-// off-diagonal term scaled by sh/sw, its offset by 1/sw, the second row's off-diagonal term by
-// sw/sh and its offset by 1/sh. Its third row is (0, 0, 1) up to rounding and stays as the
-// average gave it.
-Matrix normalised(Matrix c, Size screen_size) {
-    const double sw = screen_size.width;
-    const double sh = screen_size.height;
-    c.set({0, 1}, element(c, 0, 1) * (sh / sw));
-    c.set({0, 2}, element(c, 0, 2) * (1 / sw));
-    c.set({1, 0}, element(c, 1, 0) * (sw / sh));
-    c.set({1, 2}, element(c, 1, 2) * (1 / sh));
-    return c;
-}
-
-// Conjugating by an identity would still change the numbers: a -0.0 would come out as 0.0, and
-// an overflowed element's 0·inf as nan. So the mapping takes part only when there is one.
-std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_size, const CoordinateTransform& ctm) {
-    const std::vector<Number> fractions = normalised(pixel_matrix, screen_size).flatten();
-    if (is_identity(ctm)) {
-        return fractions;
-    }
-    CoordinateTransform n;
-    for (std::size_t i = 0; i < n.size(); ++i) {
-        n[i] = fractions.at(i).real();
-    }
-    const CoordinateTransform c = transform_product(transform_product(transform_inverse(ctm), n), ctm);
-    return std::vector<Number>(c.begin(), c.end());
-}
-
 // Each corner triple gives the exact affine map s × inverse(t) of its three touches onto its
-// three targets; the calibration matrix is their average. The fifth touch, mapped through the
-// pixel matrix, measures how far off the centre target the fit lands.
-ResultRecord solve(const TouchList& tp, const CalibrationMonitor& monitor, Size screen_size,
-                   const CoordinateTransform& ctm, const LineSink& print) {
+// three targets; the pixel matrix is their average. The fifth touch, mapped through the pixel
+// matrix, measures how far off the centre target the fit lands.
+Solved solve(const TouchList& tp, const CalibratorState& state, const DevicePipeline& pipeline) {
     if (tp.size() != target_count) {
         throw std::invalid_argument("a calibration needs exactly five touches");
     }
-    const TargetPoints& sp = monitor.sp;
-
-    std::vector<Matrix> triple_matrices;
-    for (const auto& triple : corner_triples) {
-        print(target_matrix_line(homogeneous_columns(sp, triple)));
-        triple_matrices.push_back(triple_matrix(sp, tp, triple));
-    }
-    const Matrix c =
-        (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);
-
-    const Matrix p5{Row::list({tp[4].x}), Row::list({tp[4].y}), Row::list({1})};
-    const Matrix cp5 = c * p5;
-
-    const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, screen_size);
-    print(offsets_line(offset.dx, offset.dy));
-
-    const std::string matrix = matrix_text(calibration_numbers(c, screen_size, ctm));
-    const double delta =
-        std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
-
-    return {delta, matrix};
-}
-
-void calculate(CalibratorState& state, const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm,
-               const LineSink& print) {
     if (!state.calibration) {
         throw std::logic_error("no calibration monitor to solve for");
     }
-    ResultRecord result = solve(tp, *state.calibration, state.screen_size, ctm, print);
-    for (const std::string& line : result_lines(device, result.accuracy, result.matrix_text)) {
-        print(line);
+    const CalibrationMonitor& monitor = *state.calibration;
+    const TargetPoints& sp = monitor.sp;
+    Solved solved{{}, SolveFailure{}};
+    try {
+        std::vector<Matrix> triple_matrices;
+        for (const auto& triple : corner_triples) {
+            solved.progress.push_back(target_matrix_line(homogeneous_columns(sp, triple)));
+            triple_matrices.push_back(triple_matrix(sp, tp, triple));
+        }
+        const Matrix c =
+            (((triple_matrices[0] + triple_matrices[1]) + triple_matrices[2]) + triple_matrices[3]) / Number(4);
+
+        const Matrix p5{Row::list({tp[4].x}), Row::list({tp[4].y}), Row::list({1})};
+        const Matrix cp5 = c * p5;
+
+        const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, state.screen_size);
+        solved.progress.push_back(offsets_line(offset.dx, offset.dy));
+
+        const Matrix3 calibration = calibration_matrix(plain(c), state.screen_size, pipeline.mapping, pipeline.current);
+        const double delta = std::pow(
+            std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
+        solved.outcome = ResultRecord{delta, matrix_text(calibration.numbers())};
+    } catch (const DivisionByZero& failure) {
+        solved.outcome = SolveFailure{failure.what()};
+    } catch (const UnusableTransform& failure) {
+        solved.outcome = SolveFailure{failure.what()};
     }
-    state.MATRICES[device.did].push_back(std::move(result));
+    return solved;
 }
 
 }  // namespace ostrevan

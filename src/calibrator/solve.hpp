@@ -1,9 +1,13 @@
 #pragma once
+// The fit of one completed set of five touches: the pixel matrix from the four corner triples,
+// the accuracy from the centre touch, and the calibration matrix that libinput needs.
+
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "calibrator/calibrator_state.hpp"
-#include "calibrator/coordinate_transform.hpp"
-#include "calibrator/report.hpp"
-#include "matrix/matrix.hpp"
+#include "matrix/matrix3.hpp"
 
 namespace ostrevan {
 
@@ -14,27 +18,30 @@ struct DesktopOffset {
 };
 DesktopOffset desktop_offset(const Rect& monitor_geometry, Size screen_size);
 
-// The averaged pixel matrix `c` (desktop pixels) rewritten between fractions of the desktop's
-// width and height; the third row stays as it is.
-Matrix normalised(Matrix c, Size screen_size);
+// What a device position goes through on its way to the desktop, read from the X server when
+// the set completes: the ones the touches went through.
+struct DevicePipeline {
+    Matrix3 mapping = identity_matrix;  // M, the pressing device's Coordinate Transformation Matrix
+    Matrix3 current = identity_matrix;  // C0, libinput's calibration matrix in place now
+};
 
-// The nine numbers of libinput's calibration matrix, row by row, for the pixel matrix of a
-// device that the X server maps through `ctm`. Throws UnusableTransform when `ctm` cannot be
-// inverted.
-std::vector<Number> calibration_numbers(const Matrix& pixel_matrix, Size screen_size, const CoordinateTransform& ctm);
+// Why a set could not be fitted: the message for standard error.
+struct SolveFailure {
+    std::string reason;
+};
 
-// Fits the calibration of one completed set of five touches of a device that the X server maps
-// through `ctm`, on the desktop of `screen_size`, and returns it. Prints the report's lines that
-// come before a possible failure through `print` as it goes: the four target matrices and the
-// offsets. Throws the matrix inverse's "float division by zero" when a triple of touches
-// determines no map, and UnusableTransform for a `ctm` without an inverse; the lines printed up
-// to then stay printed.
-ResultRecord solve(const TouchList& tp, const CalibrationMonitor& monitor, Size screen_size,
-                   const CoordinateTransform& ctm, const LineSink& print);
+// A set's fit: the report's lines that come before a possible failure (the four target matrices
+// and the offsets, as far as the fit got), and the result or the failure.
+struct Solved {
+    std::vector<std::string> progress;
+    std::variant<ResultRecord, SolveFailure> outcome;
+};
 
-// The whole report block of the device's completed set: solves it, prints the result lines, and
-// appends the result to MATRICES[device.did].
-void calculate(CalibratorState& state, const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm,
-               const LineSink& print);
+// Fits the set of five touches `tp` on the state's calibration monitor and desktop. Fails with
+// the matrix inverse's "float division by zero" when a triple of touches determines no map, and
+// with the mapping's refusal (calibration_matrix.hpp) when M has no inverse. Throws
+// std::invalid_argument unless there are five touches, std::logic_error without a calibration
+// monitor.
+Solved solve(const TouchList& tp, const CalibratorState& state, const DevicePipeline& pipeline);
 
 }  // namespace ostrevan

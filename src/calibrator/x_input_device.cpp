@@ -34,13 +34,13 @@ private:
 
 }  // namespace
 
-CoordinateTransform x_coordinate_transform(GdkDevice* device) {
+Matrix3 x_coordinate_transform(GdkDevice* device) {
     GdkDisplay* display = gdk_device_get_display(device);
     Display* xdisplay = gdk_x11_display_get_xdisplay(display);
     const Atom property = XInternAtom(xdisplay, "Coordinate Transformation Matrix", True);
     const Atom float_type = XInternAtom(xdisplay, "FLOAT", True);
     if (property == None || float_type == None) {
-        return identity_transform;
+        return identity_matrix;
     }
 
     XErrorTrap trap(display);
@@ -53,16 +53,16 @@ CoordinateTransform x_coordinate_transform(GdkDevice* device) {
                                         &type, &format, &count, &bytes_after, &raw);
     const XData data(raw);
     if (status != Success || type != float_type || format != 32 || count != 9 || bytes_after != 0 || !data) {
-        return identity_transform;
+        return identity_matrix;
     }
     // XInput 2 hands 32-bit items over as they are, four bytes each.
     float values[9];
     std::memcpy(values, data.get(), sizeof values);
-    CoordinateTransform m;
-    for (std::size_t i = 0; i < m.size(); ++i) {
-        m[i] = values[i];
+    std::array<double, 9> numbers;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = values[i];
     }
-    return m;
+    return Matrix3::from_numbers(numbers);
 }
 
 bool x_name_shared(GdkDevice* device) {

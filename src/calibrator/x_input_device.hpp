@@ -4,13 +4,13 @@
 
 #include <gdk/gdk.h>
 
-#include "calibrator/coordinate_transform.hpp"
+#include "matrix/matrix3.hpp"
 
 namespace ostrevan {
 
 // The device's "Coordinate Transformation Matrix" as the server holds it now; the identity when
 // it cannot be read or is not nine 32-bit floats.
-CoordinateTransform x_coordinate_transform(GdkDevice* device);
+Matrix3 x_coordinate_transform(GdkDevice* device);
 
 // Whether another X input device (of any kind: touch panels often come as a pointer and a
 // keyboard of one name) has exactly the name that GDK reports for this one.

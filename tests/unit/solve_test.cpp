@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
+#include "calibrator/report.hpp"
 #include "matrix/number_text.hpp"
 
 namespace ostrevan {
@@ -17,76 +19,7 @@ namespace {
 const std::string worked_matrix =
     "1.0000000000 0.0000000000 -0.0020833333 0.0000000000 1.0000000000 0.0037037037 0.0000000000 0.0000000000 "
     "1.0000000000";
-const Size side_by_side{3840, 1080};
 const std::vector<Rect> side_by_side_monitors{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
-
-Matrix pixel_matrix(double c00, double c01, double c02, double c10, double c11, double c12) {
-    return Matrix{Row::list({c00, c01, c02}), Row::list({c10, c11, c12}), Row::list({0.0, 0.0, 1.0})};
-}
-
-std::string normalised_text(const Matrix& c, Size screen) {
-    return matrix_text(calibration_numbers(c, screen, identity_transform));
-}
-
-TEST(Normalisation, WorkedExamples) {
-    const Rect right{1920, 0, 1920, 1080};
-    EXPECT_EQ(desktop_offset(right, side_by_side).dx, 0.5);
-    EXPECT_EQ(desktop_offset(right, side_by_side).dy, 0.0);
-    EXPECT_EQ(normalised_text(pixel_matrix(1, 0, -8, 0, 1, 4), side_by_side), worked_matrix);
-
-    const std::vector<Number> doubled =
-        calibration_numbers(pixel_matrix(2, 0, -2880, 0, 1, 0), side_by_side, identity_transform);
-    EXPECT_EQ(doubled.at(0).real(), 2.0);
-    EXPECT_EQ(doubled.at(1).real(), 0.0);
-    EXPECT_EQ(doubled.at(2).real(), -0.75);
-
-    // The identity stays the identity wherever the calibration monitor lies.
-    EXPECT_EQ(normalised_text(pixel_matrix(1, 0, 0, 0, 1, 0), {3840, 1848}),
-              "1.0000000000 0.0000000000 0.0000000000 0.0000000000 1.0000000000 0.0000000000 0.0000000000 "
-              "0.0000000000 1.0000000000");
-}
-
-bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-TEST(Normalisation, WithoutAMappingIsExactlyTheFourScalingSteps) {
-    // The quotients are formed first, then multiplied in; nothing else changes, so a -0.0 keeps
-    // its sign and an infinite element stays alone.
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        Matrix a;
-        Size screen;
-    } cases[] = {
-        {pixel_matrix(1.0000001, 0.0123, -8.5, -0.0071, 0.9999, 4.25), {3840, 1080}},
-        {pixel_matrix(0.97, -0.0, 1e-17, 0.003, 1.02, -0.0), {3286, 1848}},
-        {pixel_matrix(inf, 2e19, -3e19, -inf, 1, 0), {1366, 768}},
-        {Matrix{Row::list({0.5, 0.25, -7.0}), Row::list({0.125, 2.0, 3.0}),
-                Row::list({1e-20, -1e-19, 1.0000000000000002})},
-         {4566, 1080}},
-    };
-    for (const auto& c : cases) {
-        const double sw = c.screen.width;
-        const double sh = c.screen.height;
-        const std::vector<Number> a = c.a.flatten();
-        const std::vector<double> expected{a[0].real(),
-                                           a[1].real() * (sh / sw),
-                                           a[2].real() * (1 / sw),
-                                           a[3].real() * (sw / sh),
-                                           a[4].real(),
-                                           a[5].real() * (1 / sh),
-                                           a[6].real(),
-                                           a[7].real(),
-                                           a[8].real()};
-        const std::vector<Number> got = calibration_numbers(c.a, c.screen, identity_transform);
-        ASSERT_EQ(got.size(), 9u);
-        for (std::size_t i = 0; i < 9; ++i) {
-            EXPECT_TRUE(same_bits(got[i].real(), expected[i]))
-                << c.a.text() << " on " << sw << "x" << sh << ", element " << i << ": " << shortest_text(got[i].real())
-                << " instead of " << shortest_text(expected[i]);
-        }
-    }
-}
 
 // 3x3 matrices in plain doubles, row by row, for building touches and applying results as the
 // X server would.
@@ -147,8 +80,12 @@ Mapping mapped_to(const Rect& monitor, Size screen, bool quarter_turn) {
             {{{0, 1 / h, -y / h}, {-1 / w, 0, (x + w) / w}, {0, 0, 1}}}};
 }
 
-CoordinateTransform flat(const Rows& m) {
-    return {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
+// The result of a set that must have been fitted.
+const ResultRecord& result_of(const Solved& solved) {
+    if (const auto* failure = std::get_if<SolveFailure>(&solved.outcome)) {
+        throw std::runtime_error("the set failed: " + failure->reason);
+    }
+    return std::get<ResultRecord>(solved.outcome);
 }
 
 TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
@@ -196,8 +133,8 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
                     reported.push_back(apply(panel.d, ideal));
                     tp.push_back(shown(reported.back()));
                 }
-                const ResultRecord result =
-                    solve(tp, *state.calibration, screen, flat(mapping.m), [](const std::string&) {});
+                const Solved solved = solve(tp, state, {Matrix3{mapping.m}});
+                const ResultRecord& result = result_of(solved);
                 const Rows c = parsed(result.matrix_text);
                 for (std::size_t i = 0; i < target_count; ++i) {
                     const Point landed = shown(apply(c, reported[i]));
@@ -213,22 +150,10 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
     }
 }
 
-TEST(Calibration, WorkedExampleThroughAMappingToTheCalibrationMonitor) {
-    // The device spans the right-hand monitor only; the panel reports touches 8 px right of
-    // and 4 px above where they are. The matrix is in the device's own fractions: 8/1920 and
-    // 4/1080 of its range.
-    const CoordinateTransform right_half{0.5, 0, 0.5, 0, 1, 0, 0, 0, 1};
-    EXPECT_EQ(matrix_text(calibration_numbers(pixel_matrix(1, 0, -8, 0, 1, 4), side_by_side, right_half)),
-              "1.0000000000 0.0000000000 -0.0041666667 0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
-              "0.0000000000 1.0000000000");
-}
-
 class Solve : public ::testing::Test {
 protected:
     CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     DeviceRecord device{"Example Touch Panel", "0a1b", "2c3d", 12};
-    std::vector<std::string> lines;
-    LineSink print = [this](const std::string& line) { lines.push_back(line); };
 
     // The targets shifted by (dx, dy), with the fifth touch moved further by `centre_error`.
     TouchList shifted_touches(double dx, double dy, Point centre_error = {}) const {
@@ -249,8 +174,8 @@ TEST_F(Solve, AReportBlockByteForByte) {
     const std::string printed_matrix =
         "1.0000000000 0.0000000000 -0.0020833333 -0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
         "0.0000000000 1.0000000000";
-    calculate(state, shifted_touches(8, -4, {1.5, 2.0}), device, identity_transform, print);
-    EXPECT_EQ(lines, (std::vector<std::string>{
+    const Solved solved = solve(shifted_touches(8, -4, {1.5, 2.0}), state, {});
+    EXPECT_EQ(report_block(solved, device), (std::vector<std::string>{
                          "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
                          "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
                          "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
@@ -265,16 +190,12 @@ TEST_F(Solve, AReportBlockByteForByte) {
                          "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
                              printed_matrix + "\"",
                      }));
-    const std::vector<ResultRecord>* results = state.MATRICES.find(device.did);
-    ASSERT_TRUE(results);
-    ASSERT_EQ(results->size(), 1u);
-    EXPECT_EQ(results->front().accuracy, 2.5);
-    EXPECT_EQ(results->front().matrix_text, printed_matrix);
+    EXPECT_EQ(result_of(solved).accuracy, 2.5);
+    EXPECT_EQ(result_of(solved).matrix_text, printed_matrix);
 }
 
 TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
-    const ResultRecord result =
-        solve(shifted_touches(8, -4), *state.calibration, side_by_side, identity_transform, print);
+    const ResultRecord result = result_of(solve(shifted_touches(8, -4), state, {}));
     EXPECT_LT(result.accuracy, 1e-9);
     // Up to the sign of a zero left by rounding, the text is the worked one.
     std::string unsigned_zeros = result.matrix_text;
@@ -285,10 +206,8 @@ TEST_F(Solve, ShiftedTouchesGiveAShiftAndLittleError) {
 }
 
 TEST_F(Solve, AFarFifthTouchChangesOnlyTheAccuracy) {
-    const ResultRecord good =
-        solve(shifted_touches(8, -4), *state.calibration, side_by_side, identity_transform, print);
-    const ResultRecord far =
-        solve(shifted_touches(8, -4, {300, 400}), *state.calibration, side_by_side, identity_transform, print);
+    const ResultRecord good = result_of(solve(shifted_touches(8, -4), state, {}));
+    const ResultRecord far = result_of(solve(shifted_touches(8, -4, {300, 400}), state, {}));
     EXPECT_EQ(far.matrix_text, good.matrix_text);
     EXPECT_NEAR(far.accuracy, 500.0, 1e-6);
 }
@@ -315,10 +234,9 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CalibratorState state = make_calibrator_state(c.monitors, 1, 8);
-        std::vector<std::string> lines;
-        const ResultRecord result = solve(c.tp, *state.calibration, state.screen_size, identity_transform,
-                                          [&](const std::string& line) { lines.push_back(line); });
-        EXPECT_EQ(lines.size(), 5u) << "the four target matrices and the offsets";
+        const Solved solved = solve(c.tp, state, {});
+        const ResultRecord& result = result_of(solved);
+        EXPECT_EQ(solved.progress.size(), 5u) << "the four target matrices and the offsets";
         EXPECT_LT(result.accuracy, 1e-9);
         // The fit carries the four corner touches onto their targets.
         const Rows m = parsed(result.matrix_text);
@@ -337,23 +255,25 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
 TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
     CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     const DeviceRecord device{"XTEST", std::nullopt, std::nullopt, 4};
-    std::vector<std::string> lines;
     const TouchList tp(5, Point{2000, 500});  // five presses on one spot
-    try {
-        calculate(state, tp, device, identity_transform, [&](const std::string& line) { lines.push_back(line); });
-        FAIL() << "three touches on one spot determine no fit";
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "float division by zero");
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]"}));
-    EXPECT_TRUE(state.MATRICES.empty());
+    const Solved solved = solve(tp, state, {});
+    const auto* failure = std::get_if<SolveFailure>(&solved.outcome);
+    ASSERT_TRUE(failure) << "three touches on one spot determine no fit";
+    EXPECT_EQ(failure->reason, "float division by zero");
+    EXPECT_EQ(report_block(solved, device),
+              (std::vector<std::string>{"[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]"}));
 }
 
 TEST_F(Solve, ASingularMappingFailsTheSetAfterTheProgressLines) {
-    const CoordinateTransform flattened{1, 0, 0, 0, 0, 0.5, 0, 0, 1};  // every touch on one row
-    EXPECT_THROW(calculate(state, shifted_touches(8, -4), device, flattened, print), UnusableTransform);
-    EXPECT_EQ(lines.size(), 5u) << "the four target matrices and the offsets";
-    EXPECT_TRUE(state.MATRICES.empty());
+    const Matrix3 flattened{{{{1, 0, 0}, {0, 0, 0.5}, {0, 0, 1}}}};  // every touch on one row
+    const Solved solved = solve(shifted_touches(8, -4), state, {flattened});
+    const auto* failure = std::get_if<SolveFailure>(&solved.outcome);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->reason.find("Coordinate Transformation Matrix (1.0 0.0 0.0 0.0 0.0 0.5 0.0 0.0 1.0) is singular"),
+              std::string::npos)
+        << failure->reason;
+    EXPECT_EQ(report_block(solved, device), solved.progress);
+    EXPECT_EQ(solved.progress.size(), 5u) << "the four target matrices and the offsets";
 }
 
 TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
@@ -361,20 +281,10 @@ TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
     // 23.993695085013957 then.
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, 1, 8);
     const DeviceRecord device{"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4};
-    std::vector<std::string> lines;
-    calculate(state, {{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, device, identity_transform,
-              [&](const std::string& line) { lines.push_back(line); });
+    const std::vector<std::string> lines =
+        report_block(solve({{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, state, {}), device);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[5], "# Accuracy: 23.99369508501396");
-}
-
-TEST_F(Solve, SecondSetAppendsASecondResult) {
-    calculate(state, shifted_touches(8, -4), device, identity_transform, print);
-    calculate(state, shifted_touches(0, 0, {3, 4}), device, identity_transform, print);
-    EXPECT_EQ(lines.size(), 22u);
-    const auto& results = *state.MATRICES.find(device.did);
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_NEAR(results[1].accuracy, 5.0, 1e-9);
 }
 
 }  // namespace
