@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -26,29 +27,6 @@ Matrix homogeneous_columns(const Points& points, const std::array<std::size_t, 3
     return Matrix{Row::fixed({a.x, b.x, c.x}), Row::fixed({a.y, b.y, c.y}), Row::fixed({1, 1, 1})};
 }
 
-// The exact affine map s × inverse(t) of a triple's three touches onto its three targets. The
-// inverse searches no pivot, so it meets an exact zero pivot on many triples that do determine a
-// map: a first touch on the desktop's left edge (x = 0), or two touches on one line through the
-// desktop origin, as touches right on the targets are for some layouts. The same three points
-// in another order give the same map, s·P × inverse(t·P) = s × inverse(t), with other pivots, so
-// the orders are tried in turn, the given one first: a triple that inverts as it stands gives
-// exactly the numbers it always gave. Touches that determine no map (three on one line, two
-// alike) fail in every order, with the first order's error, unless rounding leaves a tiny pivot
-// in one: then the map has enormous numbers, as for touches nearly on one line, and so has the
-// accuracy.
-Matrix triple_matrix(const TargetPoints& sp, const TouchList& tp, const std::array<std::size_t, 3>& triple) {
-    std::optional<DivisionByZero> first_failure;
-    std::array<std::size_t, 3> order = triple;
-    do {
-        try {
-            return homogeneous_columns(sp, order) * ~homogeneous_columns(tp, order);
-        } catch (const DivisionByZero& failure) {
-            first_failure = first_failure.value_or(failure);
-        }
-    } while (std::next_permutation(order.begin(), order.end()));
-    throw *first_failure;
-}
-
 double element(const Matrix& m, long row, long column) {
     return m.at({row, column}).real();
 }
@@ -61,6 +39,64 @@ Matrix3 plain(const Matrix& m) {
         }
     }
     return plain;
+}
+
+// How far a triple's map f puts the triple's touches off their targets: the largest distance in
+// desktop pixels, nan counting as infinitely far.
+double miss(const Matrix& f, const TargetPoints& sp, const TouchList& tp, const std::array<std::size_t, 3>& triple) {
+    const Matrix3 map = plain(f);
+    double largest = 0;
+    for (const std::size_t i : triple) {
+        const std::array<double, 2> landed = apply(map, tp[i].x, tp[i].y);
+        const double distance = std::hypot(landed[0] - sp[i].x, landed[1] - sp[i].y);
+        if (std::isnan(distance)) {
+            return std::numeric_limits<double>::infinity();
+        }
+        largest = std::max(largest, distance);
+    }
+    return largest;
+}
+
+// A map whose miss is no larger than this is exact up to rounding.
+constexpr double accepted_miss = 0.001;  // desktop pixels
+
+// The exact affine map s × inverse(t) of a triple's three touches onto its three targets. The
+// inverse searches no pivot, so in some orders of the points it meets an exact zero pivot (a
+// first touch on the desktop's left edge, two touches on one line through the desktop origin,
+// as touches right on the targets are for some layouts), or a pivot that rounding leaves at
+// about 1e-14 where exact arithmetic has a zero (an upside-down panel touched on the targets),
+// whose map is then far off. The same three points in another order give the same map,
+// s·P × inverse(t·P) = s × inverse(t), with other pivots. So the orders are tried in
+// lexicographic order, the given one first, and the first whose map carries the three touches
+// onto their targets within accepted_miss is taken: a triple that inverts well as it stands
+// gives exactly the numbers it always gave. When none does, the order with the smallest miss
+// (the first of equals): touches nearly on one line give enormous numbers in every order, and so
+// does the accuracy. Touches that determine no map (three on one line, two alike) meet an exact
+// zero pivot in every order and fail with the first order's error.
+Matrix triple_matrix(const TargetPoints& sp, const TouchList& tp, const std::array<std::size_t, 3>& triple) {
+    std::optional<DivisionByZero> first_failure;
+    std::optional<Matrix> closest;
+    double closest_miss = 0;
+    std::array<std::size_t, 3> order = triple;
+    do {
+        try {
+            Matrix f = homogeneous_columns(sp, order) * ~homogeneous_columns(tp, order);
+            const double f_miss = miss(f, sp, tp, triple);
+            if (f_miss <= accepted_miss) {
+                return f;
+            }
+            if (!closest || f_miss < closest_miss) {
+                closest = std::move(f);
+                closest_miss = f_miss;
+            }
+        } catch (const DivisionByZero& failure) {
+            first_failure = first_failure.value_or(failure);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    if (closest) {
+        return *closest;
+    }
+    throw *first_failure;
 }
 
 }  // namespace

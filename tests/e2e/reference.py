@@ -7,6 +7,7 @@ returns the eleven lines the program must print for it.
 """
 
 import itertools
+import math
 
 TRIPLES = [(0, 1, 2), (0, 1, 3), (0, 2, 3), (1, 2, 3)]
 
@@ -69,19 +70,43 @@ def inverse(matrix):
     return v
 
 
+def miss(fit, sp, touches, triple):
+    """The largest distance, in desktop pixels, between where fit puts a
+    touch of the triple and its target; nan counts as infinitely far."""
+    largest = 0.0
+    for i in triple:
+        x = fit[0][0] * touches[i][0] + fit[0][1] * touches[i][1] + fit[0][2]
+        y = fit[1][0] * touches[i][0] + fit[1][1] * touches[i][1] + fit[1][2]
+        distance = math.hypot(x - sp[i][0], y - sp[i][1])
+        if math.isnan(distance):
+            return math.inf
+        largest = max(largest, distance)
+    return largest
+
+
 def triple_matrix(sp, touches, triple):
     """The fit of one triple: target columns times the inverse of the touch
-    columns, with the triple's points taken in the first order (of the six,
-    in lexicographic order) whose touch matrix meets no zero pivot; the same
-    map in exact arithmetic whatever the order. Raises the first order's
-    ZeroPivot when every order meets one."""
+    columns, the same map in exact arithmetic whatever the order of the
+    triple's points. The orders are tried in lexicographic order, the given
+    one first; the first whose fit misses by at most 0.001 px is taken, else
+    the one with the smallest miss (the first of equals). Raises the first
+    order's ZeroPivot when every order meets one."""
     failure = None
+    closest = None
     for order in itertools.permutations(triple):
         try:
-            return product(columns(sp, order), inverse(columns(touches, order)))
+            fit = product(columns(sp, order), inverse(columns(touches, order)))
         except ZeroPivot as error:
             failure = failure or error
-    raise failure
+            continue
+        fit_miss = miss(fit, sp, touches, triple)
+        if fit_miss <= 0.001:
+            return fit
+        if closest is None or fit_miss < closest[0]:
+            closest = (fit_miss, fit)
+    if closest is None:
+        raise failure
+    return closest[1]
 
 
 def inverse_with_pivoting(matrix):

@@ -30,18 +30,19 @@ EDGE_SETS = [
      "# Accuracy: 109924.12511478236"),
     ("three touches on one line, rounding leaves a tiny pivot",
      [(2571, 832), (2432, 787), (2988, 967), (2160, 945), (2880, 540)],
-     "# Accuracy: 1.5186139526483417e+22"),
+     "# Accuracy: 1.0026501734030414e+18"),
     ("all four corner touches on one line",
      [(3558, 505), (3742, 531), (3466, 492), (3834, 544), (2880, 540)],
-     "# Accuracy: 9.710344297541976e+21"),
+     "# Accuracy: 3.5413654079657436e+18"),
     # Three touches exactly on one line: the touch matrix meets an exact zero
-    # pivot in the order given, and rounding leaves a tiny one in another.
+    # pivot in the order given, and rounding leaves a tiny one in others; of
+    # those, the order whose fit misses its touches least is taken.
     ("three touches exactly on one line in the second triple",
      [(2952, 875), (3032, 601), (3152, 190), (2992, 738), (2880, 540)],
-     "# Accuracy: 7.19687103600133e+17"),
+     "# Accuracy: 2.301379900451805e+17"),
     ("three touches exactly on one line in the last triple",
      [(2307, 1043), (2124, 458), (2063, 263), (2246, 848), (2880, 540)],
-     "# Accuracy: 4.444198294376828e+18"),
+     "# Accuracy: 1.1026036604548054e+18"),
     ("three touches on the desktop's left edge (on monitor 0), a zero first pivot in every order",
      [(0, 100), (0, 300), (0, 500), (2160, 945), (2880, 540)], None),
 ]

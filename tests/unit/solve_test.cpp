@@ -170,7 +170,9 @@ protected:
 TEST_F(Solve, AReportBlockByteForByte) {
     // A whole block, byte for byte: touches 8 px right of and 4 px above the targets, the fifth
     // a further (1.5, 2) off. The inverses leave a negative zero in the second row, which xinput
-    // and udev read as 0.
+    // and udev read as 0. Each triple fits within 0.001 px in its given order; the other orders
+    // of its points give the same map with other signs of zero (twelve texts in all), so the
+    // block pins that the given orders are kept.
     const std::string printed_matrix =
         "1.0000000000 0.0000000000 -0.0020833333 -0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
         "0.0000000000 1.0000000000";
@@ -250,6 +252,22 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
             EXPECT_NEAR(landing.y * sh, state.calibration->sp[i].y, 1e-4) << "touch " << i;
         }
     }
+}
+
+TEST(SolvePivotOrder, ATripleWhosePivotRoundingLeavesTinyIsFittedInTheOrderThatCarriesItsTouches) {
+    // A panel mounted upside down, spanning two monitors, touched right on the targets of
+    // monitor 1: in its own order, a triple meets a pivot that rounding leaves at about 1e-14,
+    // and the fit was off by thousands of pixels (accuracy 4035.7, a third row of
+    // 0.0005750868 -0.0000645014 1).
+    const CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
+    const Solved solved = solve({{3360, 945}, {480, 945}, {480, 135}, {3360, 135}, {1920, 540}}, state, {});
+    const ResultRecord& result = result_of(solved);
+    const Rows m = parsed(result.matrix_text);
+    const Rows expected{{{-0.5, 0, 1}, {0, -1, 1}, {0, 0, 1}}};
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(m[i / 3][i % 3], expected[i / 3][i % 3], 1e-9) << result.matrix_text;
+    }
+    EXPECT_LT(result.accuracy, 1e-9);
 }
 
 TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
