@@ -58,7 +58,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
     if (monitors.empty()) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
     }
-    state = make_calibrator_state(monitors, n, a);
+    state = make_calibrator_state(monitors, n, a, root_window_size(display));
     watch_device_removals(display);
     layout_notice.watch(display, monitors);
 

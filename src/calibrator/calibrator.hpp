@@ -42,7 +42,7 @@ private:
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
     void redraw();  // asks every canvas to repaint
 
-    CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
+    CalibratorState state;            // the layout, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" connections

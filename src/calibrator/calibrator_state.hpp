@@ -25,7 +25,8 @@ struct ResultRecord {
 };
 
 struct CalibratorState {
-    Size screen_size;
+    Size screen_size;                               // the monitors' bounding box, desktop pixels
+    Size root_size;                                 // the X screen, which X maps absolute devices over
     std::vector<Rect> monitors;                     // every monitor, in monitor index order
     int calibration_index = 1;                      // the n the calibrator was built with
     std::optional<CalibrationMonitor> calibration;  // absent when no monitor has that index
@@ -35,10 +36,13 @@ struct CalibratorState {
     InsertionOrderedMap<DeviceId, DeviceRecord> DEVICES;
 };
 
-// The state for a monitor layout, with monitor n as the calibration monitor and margin divisor a.
-inline CalibratorState make_calibrator_state(const std::vector<Rect>& monitors, int n, double a) {
+// The state for a monitor layout on an X screen of `root` size (by default just the monitors'
+// bounding box), with monitor n as the calibration monitor and margin divisor a.
+inline CalibratorState make_calibrator_state(const std::vector<Rect>& monitors, int n, double a,
+                                             std::optional<Size> root = std::nullopt) {
     CalibratorState state;
     state.screen_size = get_screen_size(monitors);
+    state.root_size = root.value_or(state.screen_size);
     state.monitors = monitors;
     state.calibration_index = n;
     state.calibration = calibration_monitor(monitors, n, a);

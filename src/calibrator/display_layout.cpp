@@ -17,6 +17,11 @@ std::vector<Rect> monitor_geometries(GdkDisplay* display) {
     return monitors;
 }
 
+Size root_window_size(GdkDisplay* display) {
+    GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+    return {gdk_window_get_width(root), gdk_window_get_height(root)};
+}
+
 LayoutChangeNotice::~LayoutChangeNotice() {
     if (handler_ != 0) {
         g_signal_handler_disconnect(screen_, handler_);

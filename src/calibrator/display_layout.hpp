@@ -13,6 +13,10 @@ namespace ostrevan {
 // in desktop pixels.
 std::vector<Rect> monitor_geometries(GdkDisplay* display);
 
+// The size of the display's X screen (its root window), in the same application pixels as the
+// monitors: GDK divides X's pixels by its scale (GDK_SCALE) alike for both.
+Size root_window_size(GdkDisplay* display);
+
 // The calibrator reads the monitor layout once, at start: the windows, the targets, the touch
 // points and the desktop that the report's matrix is normalised to all come from it. When
 // monitors are unplugged, resized, moved or added later, that layout no longer matches the

@@ -37,7 +37,9 @@ struct Solved {
     std::variant<ResultRecord, SolveFailure> outcome;
 };
 
-// Fits the set of five touches `tp` on the state's calibration monitor and desktop. Fails with
+// Fits the set of five touches `tp` on the state's calibration monitor: the offsets are fractions
+// of the monitors' bounding box, and the calibration matrix is normalised to the X screen (the
+// root window), which X maps the device over. Fails with
 // the matrix inverse's "float division by zero" when a triple of touches determines no map, and
 // with the mapping's refusal (calibration_matrix.hpp) when M has no inverse. Throws
 // std::invalid_argument unless there are five touches, std::logic_error without a calibration

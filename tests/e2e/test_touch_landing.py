@@ -53,7 +53,7 @@ def panel_error(name, width, height):
     return errors[name]
 
 
-Case = collections.namedtuple("Case", "name layout mapped error")
+Case = collections.namedtuple("Case", "name layout mapped error root env", defaults=(None, None))
 
 CASES = [
     # Touches 1 and 3 land on one line through the desktop origin.
@@ -66,6 +66,12 @@ CASES = [
     Case("mapped_two_scaled", TWO, True, "scaled"),
     Case("mapped_calibration_left_scaled", TWO_CALIBRATION_LEFT, True, "scaled"),
     Case("mapped_three_unequal_quarter_turn", THREE_UNEQUAL, True, "quarter turn"),
+    # X maps the device over the whole root window, 100 px wider than the
+    # monitors (xrandr leaves such roots after monitors move).
+    Case("spanned_two_in_a_wider_root_offset", TWO, False, "offset", root=(3940, 1080)),
+    Case("mapped_two_in_a_wider_root_scaled", TWO, True, "scaled", root=(3940, 1080)),
+    # GDK counts in application pixels, two X pixels each.
+    Case("spanned_two_at_gdk_scale_2_offset", TWO, False, "offset", env={"GDK_SCALE": "2"}),
 ]
 
 
@@ -121,8 +127,9 @@ class CalibratorError(AssertionError):
 
 class TouchesLandOnTheTargets(xharness.SessionTestCase):
     def run_case(self, case):
-        x = self.session(case.layout, input_devices=[(PANEL, "Touch")])
+        x = self.session(case.layout, input_devices=[(PANEL, "Touch")], root=case.root)
         self.x = x
+        self.case = case
         monitors = x.monitors
         calibration = monitors[1]
         self.device = inputtest.wait_for_device(x, PANEL)
@@ -173,7 +180,7 @@ class TouchesLandOnTheTargets(xharness.SessionTestCase):
 
     def printed_matrix(self, panel, units):
         """The matrix text that the calibrator prints for the five taps."""
-        app, _ = self.x.start_calibrator()
+        app, _ = self.x.start_calibrator(env=self.case.env)
         panel.taps(units)
 
         def reported():

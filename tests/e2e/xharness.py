@@ -333,13 +333,18 @@ class XSession:
     drives it (see inputtest.py).
 
     With window_manager=False no window manager runs, as in a bare xinit
-    session."""
+    session.
 
-    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True):
+    root, (width, height), makes the X screen (the root window) that size
+    instead of just holding the monitors, as xrandr leaves it after monitors
+    have moved."""
+
+    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True, root=None):
         self.mouse_bindings = mouse_bindings
         self.window_manager = window_manager
         self.input_devices = list(input_devices)
         self.monitors = [Monitor(*m) for m in monitors]
+        self.root = tuple(root) if root else None
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
         if min(m.x for m in self.monitors) != 0 or min(m.y for m in self.monitors) != 0:
@@ -433,10 +438,10 @@ class XSession:
         return self._path("input%d.sock" % names.index(name))
 
     def _desktop_size(self):
-        """Width and height of the frame buffer: up to the far edges of the
-        monitors."""
-        return (max(m.x + m.width for m in self.monitors),
-                max(m.y + m.height for m in self.monitors))
+        """Width and height of the frame buffer: the root's size when given,
+        else up to the far edges of the monitors."""
+        return self.root or (max(m.x + m.width for m in self.monitors),
+                             max(m.y + m.height for m in self.monitors))
 
     def _xorg_log_tail(self):
         text = ""
@@ -534,12 +539,12 @@ class XSession:
         self.apps.append(app)
         return app
 
-    def start_calibrator(self, args=None, stdout=subprocess.PIPE):
+    def start_calibrator(self, args=None, stdout=subprocess.PIPE, env=None):
         """Starts the calibrator (args: the whole command line, by default
-        the program alone) and waits until every monitor shows its window,
-        painted to its far corners, so that presses reach the program;
-        returns its App and its windows in monitor order."""
-        app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout)
+        the program alone; env as for start) and waits until every monitor
+        shows its window, painted to its far corners, so that presses reach
+        the program; returns its App and its windows in monitor order."""
+        app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout, env=env)
         windows = self.wait_for_windows(app)
         self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()})
         return app, windows

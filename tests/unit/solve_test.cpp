@@ -99,18 +99,24 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
         {"scale a few percent off", {{{1.03, 0, -0.01}, {0, 0.97, 0.02}, {0, 0, 1}}}},
         {"scale, shear and offset", {{{0.99, 0.02, 0.001}, {-0.015, 1.01, 0.003}, {0, 0, 1}}}},
     };
+    // X maps a device over its screen, the root window, which may be larger than the monitors'
+    // bounding box: S is the root's size.
     const struct {
         const char* what;
         std::vector<Rect> monitors;
+        std::optional<Size> root;
     } layouts[] = {
-        {"two side by side", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}},
+        {"two side by side", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, std::nullopt},
         {"the calibration monitor in the middle of three",
-         {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}, {3200, 0, 1366, 768}}},
-        {"stacked", {{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}},
+         {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}, {3200, 0, 1366, 768}},
+         std::nullopt},
+        {"stacked", {{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, std::nullopt},
+        {"two side by side in a root 100 px wider", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, Size{3940, 1080}},
+        {"stacked in a root wider and taller", {{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, Size{2000, 2400}},
     };
     for (const auto& layout : layouts) {
-        const CalibratorState state = make_calibrator_state(layout.monitors, 1, 8);
-        const Size screen = state.screen_size;
+        const CalibratorState state = make_calibrator_state(layout.monitors, 1, 8, layout.root);
+        const Size screen = state.root_size;
         const Rows s{{{double(screen.width), 0, 0}, {0, double(screen.height), 0}, {0, 0, 1}}};
         const Rows s_inverse{{{1.0 / screen.width, 0, 0}, {0, 1.0 / screen.height, 0}, {0, 0, 1}}};
         const Rect& monitor = state.calibration->monitor_geometry;
@@ -252,6 +258,19 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
             EXPECT_NEAR(landing.y * sh, state.calibration->sp[i].y, 1e-4) << "touch " << i;
         }
     }
+}
+
+TEST(SolveOnALargerRoot, TheOffsetsAreOfTheMonitorsAndTheMatrixOfTheRoot) {
+    // Two monitors in a root 100 px wider than they are. The touches are 8 px right of the
+    // targets: the offset is 8 px of the root's width, and the offsets line stays the monitors'.
+    const CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8, Size{3940, 1080});
+    TouchList tp;
+    for (const Point& target : state.calibration->sp) {
+        tp.push_back({target.x + 8, target.y});
+    }
+    const Solved solved = solve(tp, state, {});
+    EXPECT_EQ(solved.progress.at(4), "0.5 0.0");
+    EXPECT_NEAR(parsed(result_of(solved).matrix_text)[0][2], -8.0 / 3940, 1e-10);
 }
 
 TEST(SolvePivotOrder, ATripleWhosePivotRoundingLeavesTinyIsFittedInTheOrderThatCarriesItsTouches) {
