@@ -62,11 +62,12 @@ void Solve(benchmark::State& bench) {
     const CalibratorState state = fresh_state();
     const TouchList tp = touches(*state.calibration);
     const DeviceRecord& device = *state.DEVICES.find(core_pointer);
+    const CommandDevice commands{device.did, device.name};
     std::size_t lines = 0, bytes = 0;
     const LineSink print = CountingSink{&lines, &bytes};
     for (auto _ : bench) {
         const Solved solved = solve(tp, state, {});
-        for (const std::string& line : report_block(solved, device)) {
+        for (const std::string& line : report_block(solved, device, commands)) {
             print(line);
         }
         benchmark::DoNotOptimize(solved);

@@ -9,6 +9,7 @@
 #include "calibrator/canvas_paint.hpp"
 #include "calibrator/signal_callback.hpp"
 #include "calibrator/report.hpp"
+#include "calibrator/set_notes.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/touch_capture.hpp"
 #include "calibrator/x_input_device.hpp"
@@ -33,7 +34,7 @@ DeviceRecord source_device_record(const GdkEvent* event) {
     }
     const gchar* name = gdk_device_get_name(device);
     return {name ? name : "", optional_text(gdk_device_get_vendor_id(device)),
-            optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device), x_name_shared(device)};
+            optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device)};
 }
 
 // Every line the calibrator itself says on standard error, apart from the report, goes this way.
@@ -59,6 +60,10 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
     }
     state = make_calibrator_state(monitors, n, a, root_window_size(display));
+    if (state.calibration) {
+        const gchar* output = gdk_monitor_get_model(gdk_display_get_monitor(display, state.calibration->index));
+        calibration_output = output ? output : "";
+    }
     watch_device_removals(display);
     layout_notice.watch(display, monitors);
 
@@ -95,25 +100,36 @@ void Calibrator::main() {
     gtk_main();
 }
 
-// A press inside the window of monitor n. A set that fails is reported after its block, and
-// its touches are gone: the repaint shows that at once, so that the screen does not promise a
-// completed set at the next touch.
+// A press inside the window of monitor n. When it completes the device's set, what the set went
+// through is read from the X server as it is now: the pressing device's mapping, and the device
+// that holds its libinput calibration, with that calibration. A set that fails is reported after
+// its block, and its touches are gone: the repaint shows that at once, so that the screen does
+// not promise a completed set at the next touch.
 gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
     const GdkEvent* press = reinterpret_cast<const GdkEvent*>(event);
     const DeviceRecord device = source_device_record(press);
     CalibratorState& state = calibrator->state;
     const std::optional<TouchList> tp = record_press(state, device, static_cast<std::size_t>(n), {event->x, event->y});
     if (tp) {
-        // The mapping as it is now, when the set is solved: the one the touches went through.
-        const DevicePipeline pipeline{x_coordinate_transform(gdk_event_get_source_device(press))};
+        GdkDevice* source = gdk_event_get_source_device(press);
+        const std::vector<XDevice> devices = x_input_devices(gdk_device_get_display(source));
+        const CalibrationTarget target = calibration_target(devices, device);
+        const DevicePipeline pipeline{x_coordinate_transform(source), target.current};
         const Solved solved = solve(*tp, state, pipeline);
-        for (const std::string& line : report_block(solved, device)) {
+        for (const std::string& line : report_block(solved, device, target.device)) {
             calibrator->report(line);
         }
         if (const auto* result = std::get_if<ResultRecord>(&solved.outcome)) {
             state.MATRICES[device.did].push_back(*result);
+            if (!target.held) {
+                tell(no_calibration_holder_note(device));
+            }
         } else {
             tell(std::get<SolveFailure>(solved.outcome).reason);
+        }
+        if (reports_absolute_positions(devices, device.did) &&
+            covers_unshown_desktop(pipeline.mapping, state.root_size, state.monitors)) {
+            tell(unshown_desktop_note(device.did, calibrator->calibration_output));
         }
     }
     calibrator->redraw();

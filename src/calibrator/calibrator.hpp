@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "calibrator/calibrator_state.hpp"
@@ -47,6 +48,7 @@ private:
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
     MainLoopReport report;            // standard output
+    std::string calibration_output;   // the calibration monitor's RandR output, as GDK names it on X11
     // Says so when the monitors change after start.
     LayoutChangeNotice layout_notice;
 };

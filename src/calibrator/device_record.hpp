@@ -15,7 +15,6 @@ struct DeviceRecord {
     std::optional<std::string> vid;
     std::optional<std::string> pid;
     DeviceId did = 0;
-    bool name_shared = false;  // another X input device has exactly this name
 };
 
 // A vendor or product id as text: the id itself, or None when there is none.

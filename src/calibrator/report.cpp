@@ -7,6 +7,20 @@ namespace {
 
 const char* const matrix_property = " \"libinput Calibration Matrix\" \\";
 constexpr std::string_view pointer_prefix = "pointer:";
+constexpr std::string_view keyboard_prefix = "keyboard:";
+
+// What xinput reads as the kind of device wanted, for a device of this use.
+std::string_view kind_prefix(DeviceUse use) {
+    switch (use) {
+        case DeviceUse::master_keyboard:
+        case DeviceUse::slave_keyboard:
+            return keyboard_prefix;
+        case DeviceUse::floating_slave:
+            return "";
+        default:
+            return pointer_prefix;
+    }
+}
 
 bool starts_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -110,17 +124,17 @@ std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& mat
     return xinput_lines(integer_text(did), matrix);
 }
 
-std::string xinput_device_name(const DeviceRecord& device) {
+std::string xinput_device_name(const CommandDevice& device) {
     const std::string_view name = device.name;
     const bool read_as_id = name.find_first_not_of("0123456789") == std::string_view::npos;
-    const bool read_as_kind = starts_with(name, pointer_prefix) || starts_with(name, "keyboard:");
+    const bool read_as_kind = starts_with(name, pointer_prefix) || starts_with(name, keyboard_prefix);
     if (device.name_shared || read_as_id || read_as_kind) {
-        return std::string(pointer_prefix) + device.name;
+        return std::string(kind_prefix(device.use)) + device.name;
     }
     return device.name;
 }
 
-std::vector<std::string> xinput_by_name_lines(const DeviceRecord& device, const std::string& matrix) {
+std::vector<std::string> xinput_by_name_lines(const CommandDevice& device, const std::string& matrix) {
     return xinput_lines(shell_quoted_name(xinput_device_name(device)), matrix);
 }
 
@@ -130,19 +144,21 @@ std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix
            "\"";
 }
 
-std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix) {
+std::vector<std::string> result_lines(const DeviceRecord& pressing, const CommandDevice& commands, double accuracy,
+                                      const std::string& matrix) {
     std::vector<std::string> lines{accuracy_line(accuracy)};
-    for (auto&& command : {xinput_by_id_lines(device.did, matrix), xinput_by_name_lines(device, matrix)}) {
+    for (auto&& command : {xinput_by_id_lines(commands.did, matrix), xinput_by_name_lines(commands, matrix)}) {
         lines.insert(lines.end(), command.begin(), command.end());
     }
-    lines.push_back(udev_rule_line(device, matrix));
+    lines.push_back(udev_rule_line(pressing, matrix));
     return lines;
 }
 
-std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& device) {
+std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& pressing,
+                                      const CommandDevice& commands) {
     std::vector<std::string> lines = solved.progress;
     if (const auto* result = std::get_if<ResultRecord>(&solved.outcome)) {
-        const std::vector<std::string> end = result_lines(device, result->accuracy, result->matrix_text);
+        const std::vector<std::string> end = result_lines(pressing, commands, result->accuracy, result->matrix_text);
         lines.insert(lines.end(), end.begin(), end.end());
     }
     return lines;

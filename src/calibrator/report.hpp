@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calibrator/device_choice.hpp"
 #include "calibrator/device_record.hpp"
 #include "calibrator/solve.hpp"
 #include "matrix/matrix.hpp"
@@ -42,14 +43,15 @@ std::string shell_quoted_name(std::string_view name);
 // The name by which xinput finds exactly this device. xinput takes an argument made of digits
 // alone (the empty one too) for a device id, reads a leading "pointer:" or "keyboard:" as the
 // kind of device wanted, and refuses a name that several devices share. With "pointer:" in
-// front it looks only at pointers of the name that follows, and the device that pressed is a
-// pointer; so the prefix goes before such names, and before a shared one.
-std::string xinput_device_name(const DeviceRecord& device);
+// front it looks only at pointers (master or slave) of the name that follows, with "keyboard:"
+// only at keyboards; so the prefix of the device's kind goes before such names, and before a
+// shared one. A floating slave is neither to xinput, and is found by its plain name only.
+std::string xinput_device_name(const CommandDevice& device);
 
 // The two-line xinput commands that set the libinput calibration matrix, by device id and by
 // device name.
 std::vector<std::string> xinput_by_id_lines(DeviceId did, const std::string& matrix);
-std::vector<std::string> xinput_by_name_lines(const DeviceRecord& device, const std::string& matrix);
+std::vector<std::string> xinput_by_name_lines(const CommandDevice& device, const std::string& matrix);
 
 // The udev rule that sets the matrix for the device's vendor and product id. It matches the
 // input device's sysfs attributes id/vendor and id/product, which hold the ids GDK reports for
@@ -57,11 +59,14 @@ std::vector<std::string> xinput_by_name_lines(const DeviceRecord& device, const 
 // exist for USB devices only.
 std::string udev_rule_line(const DeviceRecord& device, const std::string& matrix);
 
-// The end of a report: the accuracy, both xinput commands and the udev rule.
-std::vector<std::string> result_lines(const DeviceRecord& device, double accuracy, const std::string& matrix);
+// The end of a report: the accuracy, both xinput commands for `commands`, and the udev rule for
+// the ids of `pressing`, the device that made the touches.
+std::vector<std::string> result_lines(const DeviceRecord& pressing, const CommandDevice& commands, double accuracy,
+                                      const std::string& matrix);
 
 // The whole block of a device's completed set: the fit's progress lines, then, when it gave a
 // result, the result lines.
-std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& device);
+std::vector<std::string> report_block(const Solved& solved, const DeviceRecord& pressing,
+                                      const CommandDevice& commands);
 
 }  // namespace ostrevan

@@ -1,9 +1,12 @@
 #pragma once
-// What the X server knows about an input device beyond what GDK reports, read through XInput 2
+// What the X server knows about input devices beyond what GDK reports, read through XInput 2
 // on GDK's own X connection. X errors (a device that went away) are trapped, never fatal.
 
 #include <gdk/gdk.h>
 
+#include <vector>
+
+#include "calibrator/device_choice.hpp"
 #include "matrix/matrix3.hpp"
 
 namespace ostrevan {
@@ -12,8 +15,8 @@ namespace ostrevan {
 // it cannot be read or is not nine 32-bit floats.
 Matrix3 x_coordinate_transform(GdkDevice* device);
 
-// Whether another X input device (of any kind: touch panels often come as a pointer and a
-// keyboard of one name) has exactly the name that GDK reports for this one.
-bool x_name_shared(GdkDevice* device);
+// Every X input device of the display as the server lists it now, with the properties that the
+// choice of the calibrated device reads.
+std::vector<XDevice> x_input_devices(GdkDisplay* display);
 
 }  // namespace ostrevan

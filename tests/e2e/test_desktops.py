@@ -117,8 +117,10 @@ class DevicesThatGoAway(Desktop):
         x.close(windows[0])
         self.assertEqual(app.wait(), 0)
         # Only handler reports: a stray set of the core pointer may hold one target twice and not
-        # solve. No X error, no warning.
-        self.assertEqual([line for line in app.stderr_lines if "float division by zero" not in line], [])
+        # solve, and a set completed by a master's pointer that had gone by then has no device
+        # holding its calibration. No X error, no warning.
+        self.assertEqual([line for line in app.stderr_lines
+                          if "float division by zero" not in line and "no X input device holds" not in line], [])
 
 
 class LayoutChangedAfterStart(Desktop):

@@ -55,6 +55,12 @@ def panel_error(name, width, height):
 
 Case = collections.namedtuple("Case", "name layout mapped error root env", defaults=(None, None))
 
+# What the calibrator says on standard error for a device that X maps over
+# desktop no monitor shows (the id is the panel's).
+UNSHOWN_DESKTOP = ("ostrevan: device %d covers desktop that no monitor shows: X moves touches there onto a monitor,"
+                   " and they cannot be calibrated; map the device to its monitor first with xinput map-to-output"
+                   " %d DUMMY1, then calibrate again")
+
 CASES = [
     # Touches 1 and 3 land on one line through the desktop origin.
     Case("spanned_two_exact", TWO, False, "exact"),
@@ -67,7 +73,8 @@ CASES = [
     Case("mapped_calibration_left_scaled", TWO_CALIBRATION_LEFT, True, "scaled"),
     Case("mapped_three_unequal_quarter_turn", THREE_UNEQUAL, True, "quarter turn"),
     # X maps the device over the whole root window, 100 px wider than the
-    # monitors (xrandr leaves such roots after monitors move).
+    # monitors (xrandr leaves such roots after monitors move). Spanned, it
+    # covers the strip that no monitor shows, and the calibrator says so.
     Case("spanned_two_in_a_wider_root_offset", TWO, False, "offset", root=(3940, 1080)),
     Case("mapped_two_in_a_wider_root_scaled", TWO, True, "scaled", root=(3940, 1080)),
     # GDK counts in application pixels, two X pixels each.
@@ -183,16 +190,19 @@ class TouchesLandOnTheTargets(xharness.SessionTestCase):
         app, _ = self.x.start_calibrator(env=self.case.env)
         panel.taps(units)
 
+        notes = [UNSHOWN_DESKTOP % (self.device, self.device)] if self.case.root and not self.case.mapped else []
+
         def reported():
-            if any(line.startswith("ostrevan: ") for line in app.stderr_lines):
+            if any(line.startswith("ostrevan: ") and line not in notes for line in app.stderr_lines):
                 raise CalibratorError("the calibrator reports an error\n" + app.describe())
-            return len(app.stdout_lines) >= 11
+            return len(app.stdout_lines) >= 11 and len(app.stderr_lines) >= len(notes)
 
         try:
             xharness.wait_until(reported, "the report of the five taps")
         finally:
             # Its windows would take the touches that follow.
             app.stop()
+        self.assertEqual(app.stderr_lines, notes)
         lines = app.stdout_lines[:11]
         by_id = 'xinput set-float-prop %d "libinput Calibration Matrix" \\' % self.device
         self.assertIn(by_id, lines, app.describe())

@@ -337,14 +337,22 @@ class XSession:
 
     root, (width, height), makes the X screen (the root window) that size
     instead of just holding the monitors, as xrandr leaves it after monitors
-    have moved."""
+    have moved.
 
-    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True, root=None):
+    The dummy server has no libinput devices. Unless calibration_property is
+    False, every slave pointer gets an identity "libinput Calibration
+    Matrix" before the calibrator starts, and so does the pointer of every
+    master created, as the X.Org libinput driver gives its devices: the
+    calibrator then finds the property that its commands set."""
+
+    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True, root=None,
+                 calibration_property=True):
         self.mouse_bindings = mouse_bindings
         self.window_manager = window_manager
         self.input_devices = list(input_devices)
         self.monitors = [Monitor(*m) for m in monitors]
         self.root = tuple(root) if root else None
+        self.calibration_property = calibration_property
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
         if min(m.x for m in self.monitors) != 0 or min(m.y for m in self.monitors) != 0:
@@ -544,6 +552,10 @@ class XSession:
         the program alone; env as for start) and waits until every monitor
         shows its window, painted to its far corners, so that presses reach
         the program; returns its App and its windows in monitor order."""
+        if self.calibration_property:
+            for device in self.devices():
+                if device.use == "slave  pointer" and self.matrix(device.id) is None:
+                    self.set_matrix(device.id, IDENTITY)
         app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout, env=env)
         windows = self.wait_for_windows(app)
         self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()})
@@ -664,7 +676,10 @@ class XSession:
             pair = ids.get(raw + b" pointer"), ids.get(raw + b" XTEST pointer")
             return pair if None not in pair else (False, sorted(n[:60] for n in ids))
 
-        return wait_until(created, "master pointer %r" % name[:60])
+        pair = wait_until(created, "master pointer %r" % name[:60])
+        if self.calibration_property:
+            self.set_matrix(pair[1], IDENTITY)
+        return pair
 
     def kill_server(self, sig=signal.SIGKILL):
         """Sends the X server a signal, as a crash or a shutdown would; the

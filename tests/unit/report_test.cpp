@@ -29,39 +29,49 @@ TEST(Report, XinputCommandsEndTheirFirstLineInABackslash) {
         xinput_by_id_lines(12, worked_matrix),
         (std::vector<std::string>{"xinput set-float-prop 12 \"libinput Calibration Matrix\" \\", " " + worked_matrix}));
     EXPECT_EQ(
-        xinput_by_name_lines({"Example Touch Panel", "0a1b", "2c3d", 12}, worked_matrix),
+        xinput_by_name_lines({12, "Example Touch Panel"}, worked_matrix),
         (std::vector<std::string>{"xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
                                   " " + worked_matrix}));
 }
 
-TEST(Report, TheByNameCommandAddressesOnlyThatPointer) {
-    // What xinput would take for something else gets the "pointer:" prefix: a name another
-    // device has too, digits alone (a device id to xinput, the empty name too), and names that
-    // begin with a kind prefix of their own.
+TEST(Report, TheByNameCommandAddressesOnlyThatDevice) {
+    // What xinput would take for something else gets the prefix of the device's kind: a name
+    // another device has too, digits alone (a device id to xinput, the empty name too), and
+    // names that begin with a kind prefix of their own. A pen display's parent, which holds its
+    // calibration, is a keyboard to xinput; a floating slave is found by no prefix.
+    const auto pointer = DeviceUse::slave_pointer;
+    const auto keyboard = DeviceUse::slave_keyboard;
     const struct {
         std::string name;
+        DeviceUse use;
         bool shared;
         const char* word;
     } cases[] = {
-        {"Example Touch Panel", false, "\"Example Touch Panel\""},
-        {"Example Touch Panel", true, "\"pointer:Example Touch Panel\""},
-        {"12", false, "\"pointer:12\""},
-        {"007", false, "\"pointer:007\""},
-        {"", false, "\"pointer:\""},
-        {"12 ", false, "\"12 \""},
-        {"-12", false, "\"-12\""},
-        {"pointer:Foo", false, "\"pointer:pointer:Foo\""},
-        {"keyboard:Foo", false, "\"pointer:keyboard:Foo\""},
-        {"Pointer:Foo", false, "\"Pointer:Foo\""},
-        {"pointer", false, "\"pointer\""},
-        {"Pen!$X", true, "\"pointer:Pen\"'!'\"\\$X\""},
+        {"Example Touch Panel", pointer, false, "\"Example Touch Panel\""},
+        {"Example Touch Panel", pointer, true, "\"pointer:Example Touch Panel\""},
+        {"12", pointer, false, "\"pointer:12\""},
+        {"007", pointer, false, "\"pointer:007\""},
+        {"", pointer, false, "\"pointer:\""},
+        {"12 ", pointer, false, "\"12 \""},
+        {"-12", pointer, false, "\"-12\""},
+        {"pointer:Foo", pointer, false, "\"pointer:pointer:Foo\""},
+        {"keyboard:Foo", pointer, false, "\"pointer:keyboard:Foo\""},
+        {"Pointer:Foo", pointer, false, "\"Pointer:Foo\""},
+        {"pointer", pointer, false, "\"pointer\""},
+        {"Pen!$X", pointer, true, "\"pointer:Pen\"'!'\"\\$X\""},
+        {"Example Pen Display", keyboard, false, "\"Example Pen Display\""},
+        {"Example Pen Display", keyboard, true, "\"keyboard:Example Pen Display\""},
+        {"Example Pen Display", DeviceUse::master_keyboard, true, "\"keyboard:Example Pen Display\""},
+        {"12", keyboard, false, "\"keyboard:12\""},
+        {"pointer:Foo", keyboard, false, "\"keyboard:pointer:Foo\""},
+        {"Example Pen Display", DeviceUse::floating_slave, true, "\"Example Pen Display\""},
     };
     for (const auto& c : cases) {
-        DeviceRecord device{c.name, std::nullopt, std::nullopt, 9, c.shared};
+        const CommandDevice device{9, c.name, c.use, c.shared};
         EXPECT_EQ(xinput_by_name_lines(device, "M"),
                   (std::vector<std::string>{
                       "xinput set-float-prop " + std::string(c.word) + " \"libinput Calibration Matrix\" \\", " M"}))
-            << "name \"" << c.name << "\", shared " << c.shared;
+            << "name \"" << c.name << "\", use " << int(c.use) << ", shared " << c.shared;
     }
 }
 

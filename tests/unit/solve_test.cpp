@@ -160,6 +160,7 @@ class Solve : public ::testing::Test {
 protected:
     CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     DeviceRecord device{"Example Touch Panel", "0a1b", "2c3d", 12};
+    CommandDevice commands{12, "Example Touch Panel"};
 
     // The targets shifted by (dx, dy), with the fifth touch moved further by `centre_error`.
     TouchList shifted_touches(double dx, double dy, Point centre_error = {}) const {
@@ -183,7 +184,7 @@ TEST_F(Solve, AReportBlockByteForByte) {
         "1.0000000000 0.0000000000 -0.0020833333 -0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
         "0.0000000000 1.0000000000";
     const Solved solved = solve(shifted_touches(8, -4, {1.5, 2.0}), state, {});
-    EXPECT_EQ(report_block(solved, device), (std::vector<std::string>{
+    EXPECT_EQ(report_block(solved, device, commands), (std::vector<std::string>{
                          "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
                          "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
                          "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
@@ -292,12 +293,13 @@ TEST(SolvePivotOrder, ATripleWhosePivotRoundingLeavesTinyIsFittedInTheOrderThatC
 TEST(SolveZeroPivots, TouchesThatDetermineNoFitFailAtTheirFirstTriple) {
     CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     const DeviceRecord device{"XTEST", std::nullopt, std::nullopt, 4};
+    const CommandDevice commands{4, "XTEST"};
     const TouchList tp(5, Point{2000, 500});  // five presses on one spot
     const Solved solved = solve(tp, state, {});
     const auto* failure = std::get_if<SolveFailure>(&solved.outcome);
     ASSERT_TRUE(failure) << "three touches on one spot determine no fit";
     EXPECT_EQ(failure->reason, "float division by zero");
-    EXPECT_EQ(report_block(solved, device),
+    EXPECT_EQ(report_block(solved, device, commands),
               (std::vector<std::string>{"[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]"}));
 }
 
@@ -309,7 +311,7 @@ TEST_F(Solve, ASingularMappingFailsTheSetAfterTheProgressLines) {
     EXPECT_NE(failure->reason.find("Coordinate Transformation Matrix (1.0 0.0 0.0 0.0 0.0 0.5 0.0 0.0 1.0) is singular"),
               std::string::npos)
         << failure->reason;
-    EXPECT_EQ(report_block(solved, device), solved.progress);
+    EXPECT_EQ(report_block(solved, device, commands), solved.progress);
     EXPECT_EQ(solved.progress.size(), 5u) << "the four target matrices and the offsets";
 }
 
@@ -318,8 +320,8 @@ TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
     // 23.993695085013957 then.
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, 1, 8);
     const DeviceRecord device{"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4};
-    const std::vector<std::string> lines =
-        report_block(solve({{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, state, {}), device);
+    const std::vector<std::string> lines = report_block(
+        solve({{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, state, {}), device, {4, device.name});
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[5], "# Accuracy: 23.99369508501396");
 }
