@@ -99,6 +99,15 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
         {"scale a few percent off", {{{1.03, 0, -0.01}, {0, 0.97, 0.02}, {0, 0, 1}}}},
         {"scale, shear and offset", {{{0.99, 0.02, 0.001}, {-0.015, 1.01, 0.003}, {0, 0, 1}}}},
     };
+    // libinput's matrix while the targets are touched: none yet, or one from an earlier
+    // calibration that mended part of the error. The printed matrix replaces it.
+    const struct {
+        const char* what;
+        Rows c;
+    } calibrations_in_place[] = {
+        {"no calibration in place", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        {"an earlier calibration in place", as_floats({{{1.01, 0.003, -0.002}, {0, 0.99, 0.004}, {0, 0, 1}}})},
+    };
     // X maps a device over its screen, the root window, which may be larger than the monitors'
     // bounding box: S is the root's size.
     const struct {
@@ -130,30 +139,53 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
         };
         for (const Mapping& mapping : mappings) {
             for (const auto& panel : panel_errors) {
-                // Where the X server shows a device position u: S·M·u.
-                const auto shown = [&](Point u) { return apply(s, apply(mapping.m, u)); };
-                TouchList tp;
-                std::vector<Point> reported;  // device positions, before any libinput matrix
-                for (const Point& target : state.calibration->sp) {
-                    const Point ideal = apply(mapping.towards_device, apply(s_inverse, target));
-                    reported.push_back(apply(panel.d, ideal));
-                    tp.push_back(shown(reported.back()));
+                for (const auto& current : calibrations_in_place) {
+                    const std::string what = std::string(layout.what) + ", " + mapping.what + ", " + panel.what +
+                                             ", " + current.what;
+                    // Where the X server shows a device position u: S·M·u.
+                    const auto shown = [&](Point u) { return apply(s, apply(mapping.m, u)); };
+                    TouchList tp;
+                    std::vector<Point> reported;  // device positions, before any libinput matrix
+                    for (const Point& target : state.calibration->sp) {
+                        const Point ideal = apply(mapping.towards_device, apply(s_inverse, target));
+                        reported.push_back(apply(panel.d, ideal));
+                        tp.push_back(shown(apply(current.c, reported.back())));
+                    }
+                    const Solved solved = solve(tp, state, {Matrix3{mapping.m}, Matrix3{current.c}});
+                    const ResultRecord& result = result_of(solved);
+                    const Rows c = parsed(result.matrix_text);
+                    for (std::size_t i = 0; i < target_count; ++i) {
+                        const Point landed = shown(apply(c, reported[i]));
+                        const Point& target = state.calibration->sp[i];
+                        EXPECT_NEAR(landed.x, target.x, 1e-6) << what << ": target " << i + 1 << ", " << result.matrix_text;
+                        EXPECT_NEAR(landed.y, target.y, 1e-6) << what << ": target " << i + 1 << ", " << result.matrix_text;
+                    }
+                    EXPECT_LT(result.accuracy, 1e-6) << what;
                 }
-                const Solved solved = solve(tp, state, {Matrix3{mapping.m}});
-                const ResultRecord& result = result_of(solved);
-                const Rows c = parsed(result.matrix_text);
-                for (std::size_t i = 0; i < target_count; ++i) {
-                    const Point landed = shown(apply(c, reported[i]));
-                    const Point& target = state.calibration->sp[i];
-                    EXPECT_NEAR(landed.x, target.x, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what
-                                                          << ": target " << i + 1 << ", " << result.matrix_text;
-                    EXPECT_NEAR(landed.y, target.y, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what
-                                                          << ": target " << i + 1 << ", " << result.matrix_text;
-                }
-                EXPECT_LT(result.accuracy, 1e-6) << layout.what << ", " << mapping.what << ", " << panel.what;
             }
         }
     }
+}
+
+TEST(Calibration, RunningAgainChecksTheCalibrationAndKeepsIt) {
+    // A first run on a panel that reports touches 8 px right of and 4 px above the finger prints
+    // C1. Once C1 is in place, touches land on the targets; a second run reads C1 as libinput's
+    // current matrix and prints it again, so that pasting its commands keeps the calibration.
+    const CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
+    TouchList off;
+    for (const Point& target : state.calibration->sp) {
+        off.push_back({target.x + 8, target.y - 4});
+    }
+    const std::string first = result_of(solve(off, state, {})).matrix_text;
+    const Rows c1 = parsed(first);
+    const TouchList on_target(state.calibration->sp.begin(), state.calibration->sp.end());
+    const ResultRecord second = result_of(solve(on_target, state, {identity_matrix, Matrix3{as_floats(c1)}}));
+    const Rows c2 = parsed(second.matrix_text);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(c2[i / 3][i % 3], c1[i / 3][i % 3], 1e-9) << first << " then " << second.matrix_text;
+    }
+    // Without reading C1, the second run would print the identity, undoing the first.
+    EXPECT_EQ(result_of(solve(on_target, state, {})).matrix_text.substr(0, 39), "1.0000000000 0.0000000000 0.0000000000 ");
 }
 
 class Solve : public ::testing::Test {
