@@ -140,22 +140,25 @@ def inverse_with_pivoting(matrix):
 IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 
 
-def calibration(c, sw, sh, ctm=IDENTITY):
+def calibration(c, sw, sh, ctm=IDENTITY, current=IDENTITY):
     """libinput's matrix for the pixel matrix c (desktop pixels) of a device
-    that the X server maps through ctm (3x3, row by row): the server shows a
-    device position u at S·ctm·u, S = diag(sw, sh, 1), so the matrix is
-    (S·ctm)^-1 · c · (S·ctm). S^-1 · c · S is formed element by element, the
-    third row left as it is; the mapping takes part only when it is not the
+    that the X server maps through ctm (3x3, row by row) and libinput through
+    current: the server shows a device position u at S·ctm·current·u,
+    S = diag(sw, sh, 1), so the matrix is (S·ctm)^-1 · c · (S·ctm) · current.
+    S^-1 · c · S is formed element by element, the third row left as it is;
+    the mapping and the current matrix take part only when they are not the
     identity."""
     n = [list(row) for row in c]
     n[0][1] = n[0][1] * (sh / sw)
     n[0][2] = n[0][2] * (1 / sw)
     n[1][0] = n[1][0] * (sw / sh)
     n[1][2] = n[1][2] * (1 / sh)
-    if all(ctm[i][j] == IDENTITY[i][j] for i in range(3) for j in range(3)):
-        return n
-    m = [[float(e) for e in row] for row in ctm]
-    return product(product(inverse_with_pivoting(m), n), m)
+    if any(ctm[i][j] != IDENTITY[i][j] for i in range(3) for j in range(3)):
+        m = [[float(e) for e in row] for row in ctm]
+        n = product(product(inverse_with_pivoting(m), n), m)
+    if any(current[i][j] != IDENTITY[i][j] for i in range(3) for j in range(3)):
+        n = product(n, [[float(e) for e in row] for row in current])
+    return n
 
 
 def matrix_line(m):
@@ -174,9 +177,10 @@ def shell_word(name):
     return '"' + word + '"'
 
 
-def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=None, ctm=IDENTITY):
+def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=None, ctm=IDENTITY,
+                 current=IDENTITY):
     """The lines of one successful solve for a device that the X server maps
-    through ctm; raises ZeroPivot (after which only the lines in the
+    through ctm and libinput through current; raises ZeroPivot (after which only the lines in the
     exception's `printed` attribute were due) when a touch matrix or ctm
     cannot be inverted."""
     monitor = monitors[calibration_index]
@@ -200,7 +204,7 @@ def report_block(monitors, calibration_index, touches, did, name, vid=None, pid=
     dx, dy = monitor[2] / sw, monitor[3] / sh
     lines.append(repr(dx) + " " + repr(dy))
     try:
-        result = calibration(c, sw, sh, ctm)
+        result = calibration(c, sw, sh, ctm, current)
     except ZeroPivot as error:
         error.printed = lines
         raise

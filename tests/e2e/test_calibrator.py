@@ -3,6 +3,7 @@ one and two devices, the report on standard output, and what the monitors
 show."""
 
 import os
+import struct
 import subprocess
 import unittest
 
@@ -183,6 +184,46 @@ class OtherLayouts(CalibratorTest):
         self.assertFalse(has_colour(shot, 0, 0, 1920, 200, DARK_GREEN))
         self.assertTrue(has_colour(shot, 10, 540, 540, 1070, LIGHT_GREY))
         self.assertEqual(self.app.stdout_lines, [])
+
+
+class TheCalibrationInPlace(CalibratorTest):
+    """What the device's "libinput Calibration Matrix" holds when a set
+    completes, read from the server."""
+
+    # A first calibration's matrix, as the property holds it (32-bit floats).
+    FIRST = ["1.0104166269302368", "0.0", "-0.0028645833", "0.0", "0.9907407164573669", "0.0041666667",
+             "0.0", "0.0", "1.0"]
+
+    def test_the_printed_matrix_includes_the_one_in_place(self):
+        self.x = self.session(SIDE_BY_SIDE)
+        self.layout = SIDE_BY_SIDE
+        device = self.x.device_id(CORE_POINTER)
+        self.x.set_matrix(device, self.FIRST)
+        self.app, self.windows = self.x.start_calibrator()
+        touches = self.target_touches(offset=(6, -3), centre_error=(2, 1))
+        self.x.press_all(touches)
+        floats = [struct.unpack("f", struct.pack("f", float(v)))[0] for v in self.FIRST]
+        in_place = [floats[0:3], floats[3:6], floats[6:9]]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER, current=in_place)[0]
+        self.assertEqual(self.app.wait_for_stdout_lines(11), expected)
+        self.assertNotEqual(expected, self.expected_block(touches))
+        self.assertEqual(self.app.stderr_lines, [])
+
+    def test_without_a_device_that_holds_it_each_set_says_so_on_standard_error(self):
+        self.x = self.session(SIDE_BY_SIDE, calibration_property=False)
+        self.layout = SIDE_BY_SIDE
+        self.app, self.windows = self.x.start_calibrator()
+        device = self.x.device_id(CORE_POINTER)
+        for count, offset in ((1, (6, -3)), (2, (-4, 5))):
+            touches = self.target_touches(offset=offset)
+            self.x.press_all(touches)
+            self.assertEqual(self.app.wait_for_stdout_lines(11 * count)[-11:], self.expected_block(touches))
+            wait_until(lambda: len(self.app.stderr_lines) >= count or (False, self.app.describe()),
+                       "a line on standard error for set %d" % count)
+        self.assertEqual(self.app.stderr_lines, [
+            'ostrevan: no X input device holds "libinput Calibration Matrix" for device %d, so the xinput commands'
+            ' above cannot take effect on it; nor can the udev rule, since the device reports no vendor and product'
+            ' id' % device] * 2)
 
 
 class WithoutADisplay(unittest.TestCase):
