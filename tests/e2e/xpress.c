@@ -32,6 +32,10 @@
  *       desktop pixels (the event's root position, with its fraction), and
  *       exits after N of them. No other client may take touches on the root
  *       window meanwhile (and none below it may select them).
+ *   xpress device-node ID PATH
+ *       Gives input device ID the string property "Device Node" with PATH,
+ *       as the X.Org libinput driver gives each of its devices the kernel
+ *       node it drives (xinput sets no string properties).
  *
  * Every command ends with XSync, so when xpress exits the server has
  * processed all its requests. Exit status 0 on success, 1 on an X error
@@ -65,7 +69,8 @@ static int usage(void) {
         "       xpress windows\n"
         "       xpress devices\n"
         "       xpress presses < LINES\n"
-        "       xpress touches N\n",
+        "       xpress touches N\n"
+        "       xpress device-node ID PATH\n",
         stderr);
     return 2;
 }
@@ -171,6 +176,18 @@ static int devices(Display* dpy, int argc) {
     if (info)
         XIFreeDeviceInfo(info);
     fflush(stdout);
+    return finish(dpy);
+}
+
+static int device_node(Display* dpy, int argc, char** argv) {
+    long id;
+    if (argc != 2 || !parse_long(argv[0], &id))
+        return usage();
+    if (check_extensions(dpy, 1))
+        return 1;
+    const Atom property = XInternAtom(dpy, "Device Node", False);
+    XIChangeProperty(dpy, (int)id, property, XA_STRING, 8, PropModeReplace, (unsigned char*)argv[1],
+                     (int)strlen(argv[1]));
     return finish(dpy);
 }
 
@@ -319,6 +336,8 @@ int main(int argc, char** argv) {
         return presses(dpy, argc - 2);
     if (strcmp(command, "touches") == 0)
         return touches(dpy, argc - 2, argv + 2);
+    if (strcmp(command, "device-node") == 0)
+        return device_node(dpy, argc - 2, argv + 2);
     XCloseDisplay(dpy);
     return usage();
 }
