@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
-#include "calibrator/signal_callback.hpp"
 #include "calibrator/report.hpp"
 #include "calibrator/set_notes.hpp"
+#include "calibrator/signal_callback.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/touch_capture.hpp"
 #include "calibrator/x_input_device.hpp"

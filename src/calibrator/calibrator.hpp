@@ -33,15 +33,15 @@ private:
     struct Canvas {
         Calibrator* calibrator;
         int n;
-        gboolean on_draw(GtkWidget* area, cairo_t* ctx);       // every monitor but the calibration monitor
-        gboolean on_draw_main(GtkWidget* area, cairo_t* ctx);  // the calibration monitor
+        gboolean on_draw(GtkWidget* area, cairo_t* ctx);              // every monitor but the calibration monitor
+        gboolean on_draw_main(GtkWidget* area, cairo_t* ctx);         // the calibration monitor
         gboolean on_click(GtkWidget* widget, GdkEventButton* event);  // the press handler
     };
 
     void watch_device_removals(GdkDisplay* display);
     void on_seat_added(GdkDisplay* display, GdkSeat* seat);
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
-    void redraw();  // asks every canvas to repaint
+    void redraw();                                             // asks every canvas to repaint
 
     CalibratorState state;            // the layout, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process

@@ -48,8 +48,7 @@ const XDevice* holder(const std::vector<XDevice>& devices, const XDevice& pressi
 }
 
 bool name_shared(const std::vector<XDevice>& devices, DeviceId did, const std::string& name) {
-    return std::any_of(devices.begin(), devices.end(),
-                       [&](const XDevice& d) { return d.id != did && d.name == name; });
+    return std::any_of(devices.begin(), devices.end(), [&](const XDevice& d) { return d.id != did && d.name == name; });
 }
 
 }  // namespace

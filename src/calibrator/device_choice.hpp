@@ -16,7 +16,13 @@
 namespace ostrevan {
 
 // XInput 2's use of a device, with XInput 2's numbers.
-enum class DeviceUse { master_pointer = 1, master_keyboard = 2, slave_pointer = 3, slave_keyboard = 4, floating_slave = 5 };
+enum class DeviceUse {
+    master_pointer = 1,
+    master_keyboard = 2,
+    slave_pointer = 3,
+    slave_keyboard = 4,
+    floating_slave = 5
+};
 
 // An X input device as the server lists it, with the properties the choice reads.
 struct XDevice {

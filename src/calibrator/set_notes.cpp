@@ -17,8 +17,8 @@ bool inside(const Rect& monitor, double x, double y) {
 // are made of (HDMI-1, DP-2.1), quoted otherwise.
 std::string output_word(const std::string& output) {
     const bool plain = !output.empty() && std::all_of(output.begin(), output.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-               c == '_' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
     });
     return plain ? output : shell_quoted_name(output);
 }

@@ -29,8 +29,8 @@ std::string calibration_text(const Matrix3& a, Size desktop, const Matrix3& mapp
 TEST(Normalisation, WorkedExamples) {
     EXPECT_EQ(calibration_text(pixel_matrix(1, 0, -8, 0, 1, 4), side_by_side), worked_matrix);
 
-    const Matrix3 doubled = calibration_matrix(pixel_matrix(2, 0, -2880, 0, 1, 0), side_by_side, identity_matrix,
-                                               identity_matrix);
+    const Matrix3 doubled =
+        calibration_matrix(pixel_matrix(2, 0, -2880, 0, 1, 0), side_by_side, identity_matrix, identity_matrix);
     EXPECT_EQ(doubled.rows[0], (std::array<double, 3>{2.0, 0.0, -0.75}));
 
     // The identity stays the identity wherever the calibration monitor lies.
@@ -60,10 +60,9 @@ TEST(Normalisation, WithoutAMappingOrACalibrationIsExactlyTheFourScalingSteps) {
         const double sw = c.screen.width;
         const double sh = c.screen.height;
         const std::array<double, 9> a = c.a.numbers();
-        const std::array<double, 9> expected{a[0], a[1] * (sh / sw), a[2] * (1 / sw), a[3] * (sw / sh), a[4],
-                                             a[5] * (1 / sh), a[6], a[7], a[8]};
-        const std::array<double, 9> got =
-            calibration_matrix(c.a, c.screen, identity_matrix, identity_matrix).numbers();
+        const std::array<double, 9> expected{
+            a[0], a[1] * (sh / sw), a[2] * (1 / sw), a[3] * (sw / sh), a[4], a[5] * (1 / sh), a[6], a[7], a[8]};
+        const std::array<double, 9> got = calibration_matrix(c.a, c.screen, identity_matrix, identity_matrix).numbers();
         for (std::size_t i = 0; i < 9; ++i) {
             EXPECT_TRUE(same_bits(got[i], expected[i]))
                 << matrix_text(a) << " on " << sw << "x" << sh << ", element " << i << ": " << shortest_text(got[i])

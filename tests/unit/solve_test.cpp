@@ -140,8 +140,8 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
         for (const Mapping& mapping : mappings) {
             for (const auto& panel : panel_errors) {
                 for (const auto& current : calibrations_in_place) {
-                    const std::string what = std::string(layout.what) + ", " + mapping.what + ", " + panel.what +
-                                             ", " + current.what;
+                    const std::string what =
+                        std::string(layout.what) + ", " + mapping.what + ", " + panel.what + ", " + current.what;
                     // Where the X server shows a device position u: S·M·u.
                     const auto shown = [&](Point u) { return apply(s, apply(mapping.m, u)); };
                     TouchList tp;
@@ -157,8 +157,10 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
                     for (std::size_t i = 0; i < target_count; ++i) {
                         const Point landed = shown(apply(c, reported[i]));
                         const Point& target = state.calibration->sp[i];
-                        EXPECT_NEAR(landed.x, target.x, 1e-6) << what << ": target " << i + 1 << ", " << result.matrix_text;
-                        EXPECT_NEAR(landed.y, target.y, 1e-6) << what << ": target " << i + 1 << ", " << result.matrix_text;
+                        EXPECT_NEAR(landed.x, target.x, 1e-6)
+                            << what << ": target " << i + 1 << ", " << result.matrix_text;
+                        EXPECT_NEAR(landed.y, target.y, 1e-6)
+                            << what << ": target " << i + 1 << ", " << result.matrix_text;
                     }
                     EXPECT_LT(result.accuracy, 1e-6) << what;
                 }
@@ -185,7 +187,8 @@ TEST(Calibration, RunningAgainChecksTheCalibrationAndKeepsIt) {
         EXPECT_NEAR(c2[i / 3][i % 3], c1[i / 3][i % 3], 1e-9) << first << " then " << second.matrix_text;
     }
     // Without reading C1, the second run would print the identity, undoing the first.
-    EXPECT_EQ(result_of(solve(on_target, state, {})).matrix_text.substr(0, 39), "1.0000000000 0.0000000000 0.0000000000 ");
+    EXPECT_EQ(result_of(solve(on_target, state, {})).matrix_text.substr(0, 39),
+              "1.0000000000 0.0000000000 0.0000000000 ");
 }
 
 class Solve : public ::testing::Test {
@@ -216,21 +219,22 @@ TEST_F(Solve, AReportBlockByteForByte) {
         "1.0000000000 0.0000000000 -0.0020833333 -0.0000000000 1.0000000000 0.0037037037 0.0000000000 "
         "0.0000000000 1.0000000000";
     const Solved solved = solve(shifted_touches(8, -4, {1.5, 2.0}), state, {});
-    EXPECT_EQ(report_block(solved, device, commands), (std::vector<std::string>{
-                         "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
-                         "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
-                         "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
-                         "[(3600.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
-                         "0.5 0.0",
-                         "# Accuracy: 2.5",
-                         "xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
-                         " " + printed_matrix,
-                         "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
-                         " " + printed_matrix,
-                         "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
-                         "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
-                             printed_matrix + "\"",
-                     }));
+    EXPECT_EQ(report_block(solved, device, commands),
+              (std::vector<std::string>{
+                  "[(2160.0, 3600.0, 3600.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
+                  "[(2160.0, 3600.0, 2160.0), (135.0, 135.0, 945.0), (1, 1, 1)]",
+                  "[(2160.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
+                  "[(3600.0, 3600.0, 2160.0), (135.0, 945.0, 945.0), (1, 1, 1)]",
+                  "0.5 0.0",
+                  "# Accuracy: 2.5",
+                  "xinput set-float-prop 12 \"libinput Calibration Matrix\" \\",
+                  " " + printed_matrix,
+                  "xinput set-float-prop \"Example Touch Panel\" \"libinput Calibration Matrix\" \\",
+                  " " + printed_matrix,
+                  "ACTION==\"add|change\", KERNEL==\"event[0-9]*\", ATTRS{id/vendor}==\"0a1b\", "
+                  "ATTRS{id/product}==\"2c3d\", ENV{LIBINPUT_CALIBRATION_MATRIX}=\"" +
+                      printed_matrix + "\"",
+              }));
     EXPECT_EQ(result_of(solved).accuracy, 2.5);
     EXPECT_EQ(result_of(solved).matrix_text, printed_matrix);
 }
@@ -340,8 +344,9 @@ TEST_F(Solve, ASingularMappingFailsTheSetAfterTheProgressLines) {
     const Solved solved = solve(shifted_touches(8, -4), state, {flattened});
     const auto* failure = std::get_if<SolveFailure>(&solved.outcome);
     ASSERT_TRUE(failure);
-    EXPECT_NE(failure->reason.find("Coordinate Transformation Matrix (1.0 0.0 0.0 0.0 0.0 0.5 0.0 0.0 1.0) is singular"),
-              std::string::npos)
+    EXPECT_NE(
+        failure->reason.find("Coordinate Transformation Matrix (1.0 0.0 0.0 0.0 0.0 0.5 0.0 0.0 1.0) is singular"),
+        std::string::npos)
         << failure->reason;
     EXPECT_EQ(report_block(solved, device, commands), solved.progress);
     EXPECT_EQ(solved.progress.size(), 5u) << "the four target matrices and the offsets";
@@ -352,8 +357,9 @@ TEST(Accuracy, IsTheLibraryPowOfTheDistance) {
     // 23.993695085013957 then.
     CalibratorState state = make_calibrator_state({{0, 0, 1920, 1200}, {0, 1200, 1920, 1080}}, 1, 8);
     const DeviceRecord device{"Virtual core XTEST pointer", std::nullopt, std::nullopt, 4};
-    const std::vector<std::string> lines = report_block(
-        solve({{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, state, {}), device, {4, device.name});
+    const std::vector<std::string> lines =
+        report_block(solve({{237, 1327}, {1707, 1357}, {1708, 2125}, {265, 2126}, {955, 1734}}, state, {}), device,
+                     {4, device.name});
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[5], "# Accuracy: 23.99369508501396");
 }
