@@ -37,7 +37,8 @@ DeviceRecord source_device_record(const GdkEvent* event) {
             optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device)};
 }
 
-// Every line the calibrator itself says on standard error, apart from the report, goes this way.
+// What the press handler says on standard error about a set (why it failed, why its result
+// cannot take effect as printed) goes out here, in one place.
 void tell(const std::string& line) {
     report_handler_error(line.c_str());
 }

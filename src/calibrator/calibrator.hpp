@@ -46,7 +46,7 @@ private:
     CalibratorState state;            // the layout, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
-    std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
+    std::deque<Canvas> canvases;      // stable addresses for the "draw" and press connections
     MainLoopReport report;            // standard output
     std::string calibration_output;   // the calibration monitor's RandR output, as GDK names it on X11
     // Says so when the monitors change after start.
