@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The benchmark suite of `make bench`: the real program on private X servers,
-against the floor of any GTK 3 program (bench/floor.c) and against a peer
+against the floor of any GTK 3 program (bench/floor.cpp) and against a peer
 (Debian's xinput_calibrator in --fake mode), plus the core costs with Google
 Benchmark. Prints one table of medians, each with its ratio to a reference
 measured in the same run, and the goals each is read against.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
+#include "calibrator/monitor_window.hpp"
 #include "calibrator/report.hpp"
 #include "calibrator/set_notes.hpp"
 #include "calibrator/signal_callback.hpp"
@@ -69,26 +70,14 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
     layout_notice.watch(display, monitors);
 
     for (std::size_t m = 0; m < monitors.size(); ++m) {
-        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* box = gtk_event_box_new();
-        GtkWidget* area = gtk_drawing_area_new();
-        gtk_container_add(GTK_CONTAINER(box), area);
-        gtk_container_add(GTK_CONTAINER(window), box);
-        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        // All requests are made while the window is hidden, so it comes up covering the monitor
-        // at that position: full-screen where a window manager honours that, and at the
-        // monitor's own size and place where none runs (a bare xinit session), which would
-        // otherwise leave GTK's 200x200 default in the corner.
-        gtk_window_move(GTK_WINDOW(window), monitors[m].x, monitors[m].y);
-        gtk_window_set_default_size(GTK_WINDOW(window), monitors[m].width, monitors[m].height);
-        gtk_window_fullscreen(GTK_WINDOW(window));
-        windows.push_back(window);
-        draws.push_back(area);
+        const MonitorWindow window = make_monitor_window(monitors[m]);
+        windows.push_back(window.window);
+        draws.push_back(window.area);
 
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
-        g_signal_connect(box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
+        g_signal_connect(window.box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
         const bool shows_targets = state.calibration && static_cast<std::size_t>(state.calibration->index) == m;
-        g_signal_connect(area, "draw",
+        g_signal_connect(window.area, "draw",
                          shows_targets ? signal_callback<&Canvas::on_draw_main>() : signal_callback<&Canvas::on_draw>(),
                          &canvas);
     }

@@ -181,7 +181,7 @@ class TouchWatcher:
 
     def __enter__(self):
         self._app = self._session.start([os.environ["XPRESS"], "touches", str(self.count)])
-        self._app.wait_for_stdout_lines(1)
+        self._app.wait_for_stdout_lines(1, timeout=xharness.TIMEOUT)  # ready: its selection made
         return self
 
     def __exit__(self, kind, *exc):
@@ -203,5 +203,5 @@ def wait_for_device(session, name, timeout=xharness.TIMEOUT):
         except LookupError as error:
             return False, error
 
-    return xharness.wait_until(listed, "device %r" % name, timeout)
+    return xharness.wait_until(listed, "device %r" % name, timeout, watch=session)
 

@@ -65,8 +65,8 @@ def missing_crosses(shot, monitor):
     return missing
 
 
-def wait_for_overlay(session, monitor, lines, what, more=False):
-    """Waits until the calibration monitor shows all five crosses and
+def wait_for_overlay(session, app, monitor, lines, what, more=False):
+    """Waits until app's calibration monitor shows all five crosses and
     exactly these text lines (a list of RESULT and PENDING), with nothing
     below them unless more; returns that screenshot."""
     wanted = list(lines) + ([] if more else [None])
@@ -79,4 +79,4 @@ def wait_for_overlay(session, monitor, lines, what, more=False):
             return shot
         return False, "lines %s, crosses missing: %s" % (seen, crosses or "none")
 
-    return wait_until(shown, "%s: crosses and lines %s" % (what, lines))
+    return wait_until(shown, "%s: crosses and lines %s" % (what, lines), watch=(session, app))

@@ -31,7 +31,7 @@ class CalibratorTest(xharness.SessionTestCase):
         def reported():
             errors = [line for line in self.app.stderr_lines if line.startswith("ostrevan: ")]
             return errors if len(errors) >= count else (False, self.app.describe())
-        return wait_until(reported, "%d error reports" % count)
+        return wait_until(reported, "%d error reports" % count, watch=self.app)
 
     def target_touches(self, offset=(0, 0), centre_error=(0, 0), monitor=1):
         """Whole-pixel presses near the targets of a monitor, in desktop pixels."""
@@ -72,7 +72,7 @@ class TwoMonitorsSideBySide(CalibratorTest):
                       for b in (45, 60, 75)]
             return shot if all(bands) else (False, bands)
 
-        shot = wait_until(painted, "the result and the pending touches on the calibration monitor")
+        shot = wait_until(painted, "the result and the pending touches on the calibration monitor", watch=self.app)
         if os.environ.get("OSTREVAN_SCREENSHOT"):
             shot.save(os.environ["OSTREVAN_SCREENSHOT"])
         # Nothing below the last pending line, and no green among the results.
@@ -105,7 +105,7 @@ class TwoMonitorsSideBySide(CalibratorTest):
             bands = [has_colour(shot, 1935, line_band(b)[0], 2800, line_band(b)[1], DARK_BLUE)
                      for b in (15, 30, 45, 60)]
             return all(bands) or (False, bands)
-        wait_until(both_shown, "two headers and two results on the calibration monitor")
+        wait_until(both_shown, "two headers and two results on the calibration monitor", watch=self.app)
 
     def test_presses_on_the_other_monitor_are_taken_where_they_are_on_the_desktop(self):
         # Monitor 0 takes the first press and the last two; monitor 1 the others.
@@ -159,13 +159,13 @@ class OtherLayouts(CalibratorTest):
                 shown = has_colour(shot, 15, 1080 + 5, 400, 1080 + 80, DARK_GREEN)
                 return True if shown == expected else (False, shown)
             return check
-        wait_until(pending_shown(True), "four pending touches")
+        wait_until(pending_shown(True), "four pending touches", watch=self.app)
 
         self.x.press_all(failing[4:])
         self.assertIn("float division by zero", self.wait_for_errors(1)[0])
         self.assertEqual(self.app.wait_for_stdout_lines(1), [reference.matrix_line(
             reference.columns(reference.targets(self.layout[1])[1], (0, 1, 2)))])
-        wait_until(pending_shown(False), "the dropped touches gone from the screen")
+        wait_until(pending_shown(False), "the dropped touches gone from the screen", watch=self.app)
 
         good = self.target_touches(offset=(1, 1))
         self.x.press_all(good)

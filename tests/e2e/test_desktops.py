@@ -42,7 +42,7 @@ class WithoutAWindowManager(Desktop):
                 touches = touches_near_targets(layout[1], offset=(3, -2))
                 x.press_all(touches)
                 self.assert_block(x, app, layout, touches, CORE_POINTER)
-                screen_check.wait_for_overlay(x, layout[1], [RESULT, RESULT], "the result")
+                screen_check.wait_for_overlay(x, app, layout[1], [RESULT, RESULT], "the result")
                 x.close(windows[1])
                 self.assertEqual(app.wait(), 0)
                 self.assertEqual(app.stderr_lines, [])
@@ -55,10 +55,10 @@ class DevicesThatGoAway(Desktop):
         calibration = SIDE_BY_SIDE[1]
         master, slave = x.create_master("Gone")
         x.press_all(touches_near_targets(calibration, offset=(60, 40))[:3], master=master)
-        screen_check.wait_for_overlay(x, calibration, [PENDING] * 4, "three pending touches")
+        screen_check.wait_for_overlay(x, app, calibration, [PENDING] * 4, "three pending touches")
 
         x.run(["xinput", "remove-master", str(master)])
-        screen_check.wait_for_overlay(x, calibration, [], "the pending touches gone with their device")
+        screen_check.wait_for_overlay(x, app, calibration, [], "the pending touches gone with their device")
 
         # X hands out the lowest free ids, so a new master soon gets the old slave's.
         for attempt in range(1, 11):
@@ -96,14 +96,14 @@ class DevicesThatGoAway(Desktop):
             # GDK's own bookkeeping, which no program can mend; no user does that.)
             name = '"Race %d XTEST pointer"' % loop
             wait_until(lambda: self.running(app, loop) and any(name in line for line in app.stdout_lines),
-                       "a set of %s" % name)
+                       "a set of %s" % name, watch=app)
             x.run(["xinput", "remove-master", str(master)])
             try:
                 sender.stdin.write("".join(presses[quarter:]).encode())
                 sender.stdin.close()
             except BrokenPipeError:
                 pass
-            sender.wait(timeout=xharness.TIMEOUT)
+            sender.wait(timeout=xharness.REACTION)
             self.running(app, loop)
         # The calibrator still calibrates: a set of a new master after all the races. (Not the core
         # pointer: the sender's last presses, sent after its master had gone, went through it.)
@@ -113,7 +113,7 @@ class DevicesThatGoAway(Desktop):
         device = "After XTEST pointer"
         expected = reference.report_block(SIDE_BY_SIDE, 1, touches, x.device_id(device), device)[0]
         wait_until(lambda: app.stdout_lines[-11:] == expected or (False, app.stdout_lines[-11:]),
-                   "the new master's block at the end")
+                   "the new master's block at the end", watch=app)
         x.close(windows[0])
         self.assertEqual(app.wait(), 0)
         # Only handler reports: a stray set of the core pointer may hold one target twice and not
@@ -164,7 +164,8 @@ class LayoutChangedAfterStart(Desktop):
             with self.subTest(what):
                 self.assertEqual(len(xrandr(*args)), count)
                 if n == 1:
-                    wait_until(lambda: app.stderr_lines or (False, app.describe()), "a message on standard error")
+                    wait_until(lambda: app.stderr_lines or (False, app.describe()), "a message on standard error",
+                               watch=app)
                 expected += a_set((n + 1, -n))
                 self.assertEqual(app.wait_for_stdout_lines(len(expected)), expected)
         x.close(windows[1])

@@ -87,12 +87,12 @@ class NumbersAtTheEdges(xharness.SessionTestCase):
                 if accuracy:
                     self.assertEqual(block[5], accuracy)
                 wait_until(lambda: len(self.error_reports(app)) >= errors or (False, app.stderr_lines),
-                           "%d error reports" % errors)
+                           "%d error reports" % errors, watch=app)
                 reports = self.error_reports(app)
                 self.assertEqual(len(reports), errors, reports)
                 self.assertTrue(all("float division by zero" in line for line in reports), reports)
         # A header and one line per solved set, all five crosses: it still draws.
-        screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * (1 + results), "after the edge sets")
+        screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * (1 + results), "after the edge sets")
         x.close(windows[0])
         self.assertEqual(app.wait(), 0)
         self.assertEqual(app.stdout_lines, lines)
@@ -125,11 +125,11 @@ class BrokenStandardOutput(xharness.SessionTestCase):
                         # head takes the first line and goes: the later sets
                         # write into a pipe without a reader.
                         first = reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0][0]
-                        self.assertEqual(head.wait(timeout=xharness.TIMEOUT), 0)
+                        self.assertEqual(head.wait(timeout=xharness.REACTION), 0)
                         self.assertEqual(head.stdout.read(), first.encode() + b"\n")
                         head.stdout.close()
                 # Every result is kept and shown, the last one too.
-                screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * 4, what)
+                screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * 4, what)
                 x.close(windows[0])
                 self.assertEqual(app.wait(), 0)
                 expected = 0 if error is None else 1
@@ -143,9 +143,9 @@ def read_from(fd, size=None):
     None."""
     data = b""
     while size is None or len(data) < size:
-        if not select.select([fd], [], [], xharness.TIMEOUT)[0]:
+        if not select.select([fd], [], [], xharness.REACTION)[0]:
             raise xharness.HarnessTimeout("timed out after %gs reading standard output; read %d bytes"
-                                          % (xharness.TIMEOUT, len(data)))
+                                          % (xharness.REACTION, len(data)))
         chunk = os.read(fd, 65536)
         if not chunk:
             break
@@ -186,7 +186,7 @@ class BlockedStandardOutput(xharness.SessionTestCase):
         touches = touches_near_targets(9)
         x.press_all(touches[:2])
         # A header and eight results; the device's line and its two pending touches.
-        screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS) + [PENDING] * 3,
+        screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS) + [PENDING] * 3,
                                       "two pending touches while standard output is full")
         received = read_from(read_end, len(printed))
         x.press_all(touches[2:])
@@ -203,7 +203,7 @@ class BlockedStandardOutput(xharness.SessionTestCase):
         x, app, windows, read_end, printed = self.start_with_a_full_pipe()
         x.close(windows[0])
         wait_until(lambda: windows[0].id not in [w.id for w in x.windows(app.pid)] or (False, x.windows(app.pid)),
-                   "the closed window gone while standard output is full")
+                   "the closed window gone while standard output is full", watch=app)
         received = read_from(read_end)
         self.assertEqual(app.wait(), 0)
         self.assertEqual(received, printed)

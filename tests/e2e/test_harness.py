@@ -22,7 +22,7 @@ class ProbeOnTwoMonitors(unittest.TestCase):
         self.windows = self.x.wait_for_windows(self.probe)
         # Only a window painted at its full size has laid out its event box
         # at that size; a press before that may miss the box.
-        self.x.wait_for_pixels({xy: COLOUR for m in self.x.monitors for xy in m.corners()})
+        self.x.wait_for_pixels({xy: COLOUR for m in self.x.monitors for xy in m.corners()}, self.probe)
 
     def test_one_full_screen_window_per_monitor(self):
         viewable = [w for w in self.x.windows(self.probe.pid) if w.viewable]
@@ -72,7 +72,7 @@ class ProbeTouched(unittest.TestCase):
         panel_id = inputtest.wait_for_device(x, self.PANEL)
         probe = x.start([os.environ["E2E_PROBE"], "%02x%02x%02x" % COLOUR])
         x.wait_for_windows(probe)
-        x.wait_for_pixels({xy: COLOUR for m in x.monitors for xy in m.corners()})
+        x.wait_for_pixels({xy: COLOUR for m in x.monitors for xy in m.corners()}, probe)
 
         def units(point):
             # Multiples of 15 and 135 pixels are whole device units on 3840x1080.

@@ -130,7 +130,8 @@ class HostileNames(xharness.SessionTestCase):
             # Each device has a header and a result line, and a device line
             # and a touch line.
             lines = [RESULT] * 2 * (k + 1) + [PENDING] * 2 * (k + 1)
-            screen_check.wait_for_overlay(self.x, CALIBRATION_MONITOR, lines, "after the name %s" % label(name))
+            screen_check.wait_for_overlay(self.x, self.app, CALIBRATION_MONITOR, lines,
+                                          "after the name %s" % label(name))
         self.assertEqual(self.app.stderr_lines, [])
         self.assertIsNone(self.app.process.poll())
 

@@ -20,7 +20,7 @@ import reference
 import screen_check
 import xharness
 from screen_check import RESULT
-from xharness import CORE_POINTER, SIDE_BY_SIDE, TIMEOUT
+from xharness import CORE_POINTER, REACTION, SIDE_BY_SIDE
 
 PRESSES = int(os.environ.get("OSTREVAN_LOAD_PRESSES", "10000"))
 SANITIZED = os.environ.get("OSTREVAN_SANITIZED") == "1"
@@ -79,18 +79,18 @@ class Load(xharness.SessionTestCase):
         rss = {}
         for r, touches in enumerate(plan):
             if r >= IN_FLIGHT:
-                app.wait_for_stdout_lines(11 * DEVICES * (r - IN_FLIGHT + 1), timeout=TIMEOUT)
+                app.wait_for_stdout_lines(11 * DEVICES * (r - IN_FLIGHT + 1))
             if r == int(rounds * WARM_UP):
                 rss["warm"] = resident_kb(app.pid)
             lines = ["%d %d %d\n" % (tx, ty, masters[d]) for i in range(5) for d in range(DEVICES)
                      for tx, ty in [touches[d][i]]]
             helper.stdin.write("".join(lines).encode())
             helper.stdin.flush()
-        out, err = helper.communicate(timeout=TIMEOUT)  # closes its input: no more presses
+        out, err = helper.communicate(timeout=REACTION)  # closes its input: no more presses
         self.assertEqual((helper.returncode, out), (0, b"done %d\n" % PRESSES), err)
 
         sets = rounds * DEVICES
-        report = app.wait_for_stdout_lines(11 * sets, timeout=TIMEOUT)
+        report = app.wait_for_stdout_lines(11 * sets)
         rss["end"] = resident_kb(app.pid)
         for r, touches in enumerate(plan):
             for d in range(DEVICES):
@@ -102,7 +102,7 @@ class Load(xharness.SessionTestCase):
         self.assertEqual(len(app.stdout_lines), 11 * sets, "lines after the last block")
         # Still drawing: the headers and results, as far as the monitor reaches.
         overlay = DEVICES + sets
-        screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * min(overlay, 70), "after the load",
+        screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * min(overlay, 70), "after the load",
                                       more=overlay > 70)
 
         x.close(windows[0])

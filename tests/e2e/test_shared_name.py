@@ -10,7 +10,7 @@ core pointer's XTEST device, which presses.
 
 import reference
 import xharness
-from xharness import CORE_POINTER, IDENTITY, PROPERTY, SIDE_BY_SIDE, as_xinput_shows, wait_until
+from xharness import CORE_POINTER, IDENTITY, PROPERTY, SIDE_BY_SIDE, TIMEOUT, as_xinput_shows, wait_until
 
 
 class SharedName(xharness.SessionTestCase):
@@ -21,7 +21,7 @@ class SharedName(xharness.SessionTestCase):
             named = [d for d in self.x.devices() if d.name == CORE_POINTER]
             return named if len(named) == 2 else (False, named)
 
-        named = wait_until(both_listed, "a pointer and a keyboard called %r" % CORE_POINTER)
+        named = wait_until(both_listed, "a pointer and a keyboard called %r" % CORE_POINTER, TIMEOUT, watch=self.x)
         self.assertEqual(sorted(d.use for d in named), ["slave  keyboard", "slave  pointer"])
         (self.pointer,) = [d.id for d in named if d.use == "slave  pointer"]
         (self.keyboard,) = [d.id for d in named if d.use == "slave  keyboard"]

@@ -198,7 +198,7 @@ class TouchesLandOnTheTargets(xharness.SessionTestCase):
             return len(app.stdout_lines) >= 11 and len(app.stderr_lines) >= len(notes)
 
         try:
-            xharness.wait_until(reported, "the report of the five taps")
+            xharness.wait_until(reported, "the report of the five taps", watch=app)
         finally:
             # Its windows would take the touches that follow.
             app.stop()

@@ -13,7 +13,7 @@ ambiguous, and enough devices exist that the ids 6 and 12 are taken.
 import inputtest
 import reference
 import xharness
-from xharness import IDENTITY, PROPERTY, SIDE_BY_SIDE, as_xinput_shows, wait_until
+from xharness import IDENTITY, PROPERTY, SIDE_BY_SIDE, TIMEOUT, as_xinput_shows, wait_until
 
 PANELS = ["12", "0006", "", "pointer:Foo", "keyboard:Baz"]
 OTHERS = [("Foo", "PointerAbsolute"), ("Baz", "Keyboard")]
@@ -27,7 +27,7 @@ class NamesXinputMisreads(xharness.SessionTestCase):
             devices = self.x.raw_devices()
             return devices if len(devices) >= 4 + len(PANELS) + len(OTHERS) else (False, devices)
 
-        devices = wait_until(all_listed, "every inputtest device")
+        devices = wait_until(all_listed, "every inputtest device", TIMEOUT, watch=self.x)
         self.ids = {name.decode(): did for did, use, name in devices if use == 3 and name.decode() in PANELS}
         self.assertEqual(sorted(self.ids), sorted(PANELS))
         self.everyone = [did for did, _, _ in devices if did > 3]

@@ -7,10 +7,13 @@ manager, and the means to drive and watch a GTK program on it.
         x.press(2000, 100)
         lines = app.wait_for_stdout_lines(1)
 
-Every wait polls a condition until it holds or a bounded time-out passes; a
-time-out raises HarnessTimeout (an AssertionError) that says what was
-awaited and what was seen last. Everything started is stopped and every
-temporary file removed when the session ends, also when a test fails.
+Every wait polls a condition until it holds or a bounded time-out passes,
+and gives up at once when what it watches has ended (the program whose
+output or windows it awaits, the X server): what was awaited can no longer
+come. Either raises HarnessTimeout (an AssertionError) that says what was
+awaited, why the wait ended and what was seen last. Everything started is
+stopped and every temporary file removed when the session ends, also when a
+test fails.
 
 A test that calibrates derives from SessionTestCase and sets up with
 
@@ -37,8 +40,16 @@ import time
 import unittest
 
 TIMEOUT = 30.0
-"""Default bound of every wait, in seconds: generous, as a loaded machine
-may need far longer than an idle one; a passing test never waits for it."""
+"""Bound of a wait for something to start, in seconds: the X server, the
+window manager, a program's windows and their first paint. Generous, as a
+loaded machine under the sanitizers may need far longer than an idle one; a
+passing test never waits for it."""
+
+REACTION = 10.0
+"""Bound of a wait for a running program's answer to what it has been sent
+(its report after presses, its repaint, its end after a close request), in
+seconds: these take some 1.3 s at worst in the suite under the sanitizers
+on a loaded machine. The default of every wait but the start-ups."""
 
 POLL = 0.02
 
@@ -132,26 +143,35 @@ OPENBOX_NO_MOUSE = """\
 
 
 class HarnessTimeout(AssertionError):
-    pass
+    """A wait that ended without what it awaited: timed out, or given up
+    because what it watched has ended."""
 
 
-def wait_until(condition, what, timeout=TIMEOUT):
+def wait_until(condition, what, timeout=REACTION, watch=()):
     """Calls condition() until it returns a true value and returns that
     value. condition may instead return (False, description of what it saw)
-    to have the description in the time-out message."""
+    to have the description in the failure message.
+
+    watch is an App or XSession, or a sequence of them, whose end means that
+    the condition can no longer come to hold: the wait gives up as soon as
+    one has ended and the condition, looked at once more after that, still
+    fails."""
+    watched = watch if isinstance(watch, (list, tuple)) else (watch,)
     deadline = time.monotonic() + timeout
     while True:
+        # Looked at before the condition, so that its last look comes after the end.
+        ended = next((end for end in (w.ended() for w in watched) if end is not None), None)
         result = condition()
         seen = None
         if isinstance(result, tuple) and len(result) == 2 and result[0] is False:
             seen = result[1]
         elif result:
             return result
+        last_seen = "; last seen: %s" % (seen,) if seen is not None else ""
+        if ended is not None:
+            raise HarnessTimeout("gave up waiting for %s%s; %s" % (what, last_seen, ended))
         if time.monotonic() > deadline:
-            raise HarnessTimeout(
-                "timed out after %gs waiting for %s%s"
-                % (timeout, what, "; last seen: %s" % (seen,) if seen is not None else "")
-            )
+            raise HarnessTimeout("timed out after %gs waiting for %s%s" % (timeout, what, last_seen))
         time.sleep(POLL)
 
 
@@ -235,7 +255,17 @@ class App:
             " ".join(self.args), self.pid, self.process.poll(),
             "\n".join(self.stdout_lines), "\n".join(self.stderr_lines))
 
-    def wait_for_stdout_lines(self, count, timeout=TIMEOUT, raw=False):
+    def ended(self):
+        """None while the program runs; once it has ended, a description of
+        it with all its output (read to the end, unless a child of it still
+        holds its streams)."""
+        if self.process.poll() is None:
+            return None
+        with self._lock:
+            self._lock.wait_for(lambda: self._open_streams == 0, 1.0)
+        return "the program ended\n" + self.describe()
+
+    def wait_for_stdout_lines(self, count, timeout=REACTION, raw=False):
         """Waits until the program has written at least count lines to
         standard output and returns the first count of them, as text or,
         with raw, as the bytes written (without the newline). Fails early
@@ -252,7 +282,7 @@ class App:
                 self._lock.wait(min(remaining, 1.0))
             return (self._stdout_raw if raw else self._stdout)[:count]
 
-    def wait(self, timeout=TIMEOUT):
+    def wait(self, timeout=REACTION):
         """Waits for the program to end; returns its exit status (negative:
         killed by that signal), once all its output has been read."""
         try:
@@ -440,6 +470,13 @@ class XSession:
                 os.close(ready_write)
         self.display = ":" + number.decode().strip()
 
+    def ended(self):
+        """None while the X server runs; once it has ended, a description of
+        it with the end of its log."""
+        if self._xorg is None or self._xorg.poll() is None:
+            return None
+        return "the X server ended with status %d\n%s" % (self._xorg.returncode, self._xorg_log_tail())
+
     def input_socket(self, name):
         """The socket of the inputtest device called name."""
         names = [n for n, _ in self.input_devices]
@@ -502,7 +539,7 @@ class XSession:
             out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
             return "window id #" in out
 
-        wait_until(announced, "openbox to announce itself")
+        wait_until(announced, "openbox to announce itself", TIMEOUT, watch=self)
 
     def env(self, extra=None):
         """The environment of a client of this session."""
@@ -558,7 +595,7 @@ class XSession:
                     self.set_matrix(device.id, IDENTITY)
         app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout, env=env)
         windows = self.wait_for_windows(app)
-        self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()})
+        self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()}, app)
         return app, windows
 
     # Windows.
@@ -582,9 +619,6 @@ class XSession:
         wanted = [Monitor(*g) for g in (geometries or self.monitors)]
 
         def matched():
-            if app.process.poll() is not None:
-                raise AssertionError("the program ended while its windows were awaited\n"
-                                     + app.describe())
             mine = [w for w in self.windows(app.pid) if w.viewable]
             result = []
             for g in wanted:
@@ -594,7 +628,7 @@ class XSession:
                 result.append(at[0])
             return result
 
-        return wait_until(matched, "windows at %s" % wanted, timeout)
+        return wait_until(matched, "windows at %s" % wanted, timeout, watch=(self, app))
 
     def close(self, window):
         """Asks the window's client to close it, as a window manager's close
@@ -676,7 +710,7 @@ class XSession:
             pair = ids.get(raw + b" pointer"), ids.get(raw + b" XTEST pointer")
             return pair if None not in pair else (False, sorted(n[:60] for n in ids))
 
-        pair = wait_until(created, "master pointer %r" % name[:60])
+        pair = wait_until(created, "master pointer %r" % name[:60], watch=self)
         if self.calibration_property:
             self.set_matrix(pair[1], IDENTITY)
         return pair
@@ -697,9 +731,10 @@ class XSession:
             raise RuntimeError("import failed: %s" % done.stderr.decode(errors="replace"))
         return Screenshot(done.stdout)
 
-    def wait_for_pixels(self, expected, timeout=TIMEOUT):
+    def wait_for_pixels(self, expected, app, timeout=TIMEOUT):
         """Waits until every desktop pixel (x, y) shows its colour, expected
-        being a mapping {(x, y): (r, g, b)}; returns that screenshot.
+        being a mapping {(x, y): (r, g, b)}, as app's windows paint them;
+        returns that screenshot.
 
         A window that is viewable at its full size may not have laid out its
         widgets at that size yet, and a press there can then miss them; wait
@@ -709,7 +744,7 @@ class XSession:
             seen = {xy: shot.pixel(*xy) for xy in expected}
             return shot if seen == dict(expected) else (False, seen)
 
-        return wait_until(shown, "colours %s" % dict(expected), timeout)
+        return wait_until(shown, "colours %s" % dict(expected), timeout, watch=(self, app))
 
 
 class SessionTestCase(unittest.TestCase):

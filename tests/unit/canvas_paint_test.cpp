@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ostrevan {
 namespace {
@@ -28,6 +31,19 @@ public:
         const int stride = cairo_image_surface_get_stride(surface_.get());
         const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride) + x;
         return {int(*pixel >> 16 & 0xFF), int(*pixel >> 8 & 0xFF), int(*pixel & 0xFF)};
+    }
+    // The first pixel of the rectangle where the two canvases differ, if any.
+    std::optional<std::pair<int, int>> first_difference(Canvas& other, const cairo_rectangle_int_t& r) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const Pixel p = at(x, y);
+                const Pixel q = other.at(x, y);
+                if (p.red != q.red || p.green != q.green || p.blue != q.blue) {
+                    return std::pair{x, y};
+                }
+            }
+        }
+        return std::nullopt;
     }
     // Whether any pixel of the rectangle has exactly this colour.
     bool contains(int x0, int y0, int x1, int y1, Pixel colour) {
@@ -90,6 +106,43 @@ TEST(CanvasPaint, CalibrationCanvasShowsResultsPendingTouchesAndTargets) {
     EXPECT_TRUE(canvas.contains(15, 36, 200, 62, dark_green)) << "device and touch at baselines 45 and 60";
     EXPECT_FALSE(canvas.contains(15, 36, 400, 62, dark_blue));
     EXPECT_TRUE(canvas.contains(10, 600, 400, 1070, light_grey)) << "the monitor number";
+}
+
+// GTK paints only what needs repainting: the context arrives clipped to the damaged region, and
+// the overlay leaves out the lines below it. Inside the clip the paint must show exactly what a
+// whole paint shows, also the tops of a line whose baseline lies below the clip.
+TEST(CanvasPaint, AClippedPaintShowsEveryLineInsideTheClip) {
+    CalibratorState state = make_calibrator_state({{0, 0, 1000, 1080}}, 0, 8);
+    state.DEVICES.insert_or_assign(12, {"Touch", "0a1b", "2c3d", 12});
+    state.DEVICES.insert_or_assign(14, {"Pen", std::nullopt, std::nullopt, 14});
+    state.MATRICES[12] = std::vector<ResultRecord>(60, {0.5, "1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.0"});
+    state.POINTS[14] = {{10, 20}, {30, 40}, {50, 60}};
+    Canvas whole(1000, 1080);
+    paint_calibration_canvas(whole.ctx(), state, 1080);
+
+    // Line n (from 1) has its baseline at 15 n and its tallest glyphs reach 10 pixels above it: the
+    // header and 60 results, then the pen's line (62) and its touches.
+    const std::vector<std::vector<cairo_rectangle_int_t>> clips = {
+        {{0, 0, 1000, 10}},                        // the top, through the first line
+        {{0, 380, 1000, 23}},                      // ends 3 pixels above line 27's baseline
+        {{0, 495, 1000, 6}},                       // ends on the row of line 34's tallest glyphs
+        {{0, 100, 1000, 20}, {0, 700, 1000, 18}},  // a region of two bands, the lower ends above line 48's
+        {{0, 920, 1000, 6}},                       // through the top of the pen's line
+    };
+    for (const auto& rectangles : clips) {
+        Canvas clipped(1000, 1080);
+        for (const cairo_rectangle_int_t& r : rectangles) {
+            cairo_rectangle(clipped.ctx(), r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(clipped.ctx());
+        paint_calibration_canvas(clipped.ctx(), state, 1080);
+        EXPECT_EQ(cairo_status(clipped.ctx()), CAIRO_STATUS_SUCCESS);
+        for (const cairo_rectangle_int_t& r : rectangles) {
+            const auto differs = clipped.first_difference(whole, r);
+            EXPECT_FALSE(differs) << "clip " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                                  << ": differs at " << differs->first << "," << differs->second;
+        }
+    }
 }
 
 TEST(CanvasPaint, ANameThatIsNotUtf8DoesNotStopThePainting) {
