@@ -16,9 +16,9 @@ add_library(ostrevan_core STATIC
   ${ostrevan_src}/matrix/matrix_operations.cpp
   ${ostrevan_src}/calibrator/coordinate_transform.cpp
   ${ostrevan_src}/calibrator/layout.cpp
+  ${ostrevan_src}/calibrator/line_queue.cpp
   ${ostrevan_src}/calibrator/overlay.cpp
   ${ostrevan_src}/calibrator/report.cpp
-  ${ostrevan_src}/calibrator/report_output.cpp
   ${ostrevan_src}/calibrator/solve.cpp
   ${ostrevan_src}/calibrator/touch_capture.cpp
   ${ostrevan_src}/calibrator/valid_utf8.cpp

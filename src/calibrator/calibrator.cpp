@@ -1,15 +1,15 @@
 #include "calibrator/calibrator.hpp"
 
 #include <gdk/gdkx.h>
-#include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
+#include "calibrator/end_signals.hpp"
 #include "calibrator/signal_callback.hpp"
 #include "calibrator/solve.hpp"
+#include "calibrator/standard_streams.hpp"
 #include "calibrator/touch_capture.hpp"
 #include "calibrator/x_input_device.hpp"
 
@@ -44,7 +44,7 @@ int allocated_height(GtkWidget* area) {
 
 }  // namespace
 
-Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
+Calibrator::Calibrator(int n, double a) {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
         throw std::runtime_error("no display: start ostrevan on an X11 desktop (is DISPLAY set?)");
@@ -63,7 +63,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         GtkWidget* area = gtk_drawing_area_new();
         gtk_container_add(GTK_CONTAINER(box), area);
         gtk_container_add(GTK_CONTAINER(window), box);
-        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+        g_signal_connect(window, "destroy", signal_callback<&Calibrator::on_window_destroyed>(), this);
         // All requests are made while the window is hidden, so it comes up covering the monitor
         // at that position: full-screen where a window manager honours that, and at the
         // monitor's own size and place where none runs (a bare xinit session), which would
@@ -114,7 +114,7 @@ gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
 }
 
 void Calibrator::calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm) {
-    ostrevan::calculate(state, tp, device, ctm, std::ref(report));
+    ostrevan::calculate(state, tp, device, ctm, write_report_line);
 }
 
 gboolean Calibrator::Canvas::on_draw(GtkWidget* area, cairo_t* ctx) {
@@ -153,9 +153,28 @@ void Calibrator::on_device_removed(GdkSeat*, GdkDevice* device) {
     }
 }
 
+void Calibrator::close() {
+    if (closed) {
+        return;
+    }
+    closed = true;
+    for (GtkWidget* window : windows) {
+        gtk_widget_hide(window);
+    }
+    gdk_display_flush(gdk_display_get_default());
+    gtk_main_quit();
+}
+
+void Calibrator::on_window_destroyed(GtkWidget*) {
+    close();
+}
+
 void entry_point() {
     Calibrator calibrator;
+    EndSignals signals([&calibrator] { calibrator.close(); });
     calibrator.main();
+    signals.ending();
+    drain_standard_streams();
 }
 
 }  // namespace ostrevan

@@ -11,7 +11,6 @@
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/coordinate_transform.hpp"
 #include "calibrator/display_layout.hpp"
-#include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {
 
@@ -24,8 +23,11 @@ public:
     Calibrator(const Calibrator&) = delete;
     Calibrator& operator=(const Calibrator&) = delete;
 
-    // Shows every window and runs the main loop until a window is destroyed.
+    // Shows every window and runs the main loop until close.
     void main();
+    // Hides every window at once and quits the main loop; what waits on standard output is
+    // written after that (entry_point).
+    void close();
 
 private:
     // The user data of one monitor's connections, "draw" of its canvas and "button-press-event"
@@ -45,12 +47,13 @@ private:
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
     void calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
+    void on_window_destroyed(GtkWidget* window);  // a window closed: close them all
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" connections
-    MainLoopReport report;            // standard output
+    bool closed = false;
     // Says so when the monitors change after start.
     LayoutChangeNotice layout_notice;
 };

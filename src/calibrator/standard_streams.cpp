@@ -1,0 +1,101 @@
+#include "calibrator/standard_streams.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "calibrator/queued_stream.hpp"
+
+namespace ostrevan {
+namespace {
+
+// Whether writes to the two descriptors land in the same place, so that their order matters:
+// the same file or pipe (the same device and inode, whichever description reaches it), or the
+// same terminal, which /dev/tty, /dev/console and the terminal's own node all name, each by
+// another inode. Only descriptors open for writing count: a read-only placeholder for a closed
+// descriptor must not take the other stream's lines.
+bool same_destination(int a, int b) {
+    struct stat first;
+    struct stat second;
+    const auto writable = [](int fd) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+    };
+    if (!writable(a) || !writable(b) || ::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) {
+        return false;
+    }
+    if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) {
+        unsigned int first_terminal = 0;
+        unsigned int second_terminal = 0;
+        if (::ioctl(a, TIOCGDEV, &first_terminal) == 0 && ::ioctl(b, TIOCGDEV, &second_terminal) == 0) {
+            return first_terminal == second_terminal;
+        }
+        return first.st_rdev == second.st_rdev;
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+class StandardStreams {
+public:
+    StandardStreams()
+        : output_(STDOUT_FILENO, report_failure),
+          error_(same_destination(STDOUT_FILENO, STDERR_FILENO) ? nullptr
+                                                                : std::make_unique<QueuedStream>(STDERR_FILENO)) {}
+
+    QueuedStream& output() { return output_; }
+    // Standard error's lines, in standard output's queue when the two are the same file.
+    QueuedStream& error() { return error_ ? *error_ : output_; }
+    bool waiting() const { return output_.waiting() || (error_ && error_->waiting()); }
+    void write_now() {
+        output_.write_waiting();
+        if (error_) {
+            error_->write_waiting();
+        }
+    }
+
+private:
+    static void report_failure(int error_number) {
+        report_error(std::string("cannot write the report to standard output (") + std::strerror(error_number) +
+                     "); calibration goes on and results are still shown on screen");
+    }
+
+    QueuedStream output_;
+    std::unique_ptr<QueuedStream> error_;
+};
+
+StandardStreams& streams() {
+    static StandardStreams the_streams;
+    return the_streams;
+}
+
+}  // namespace
+
+void write_report_line(const std::string& line) {
+    streams().output().write_line(line, LineKind::report);
+}
+
+void report_error(std::string_view message) noexcept {
+    try {
+        streams().error().write_line("ostrevan: " + std::string(message), LineKind::error);
+    } catch (...) {
+        // Out of memory while reporting an error: nothing is left that could say so.
+    }
+}
+
+bool standard_streams_waiting() {
+    return streams().waiting();
+}
+
+void write_standard_streams_now() {
+    streams().write_now();
+}
+
+std::size_t report_lines_waiting() {
+    return streams().output().waiting(LineKind::report);
+}
+
+}  // namespace ostrevan
