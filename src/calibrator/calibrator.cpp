@@ -147,8 +147,10 @@ void Calibrator::on_seat_added(GdkDisplay*, GdkSeat* seat) {
     g_signal_connect(seat, "device-removed", signal_callback<&Calibrator::on_device_removed>(), this);
 }
 
+// Only a device that is gone: one that moved to another master keeps its touches.
 void Calibrator::on_device_removed(GdkSeat*, GdkDevice* device) {
-    if (GDK_IS_X11_DEVICE_XI2(device) && forget_pending_touches(state, gdk_x11_device_get_id(device))) {
+    if (GDK_IS_X11_DEVICE_XI2(device) && !x_device_present(device) &&
+        forget_pending_touches(state, gdk_x11_device_get_id(device))) {
         redraw();
     }
 }

@@ -50,6 +50,34 @@ class RealTouches(xharness.SessionTestCase):
         self.assertEqual(app.wait_for_stdout_lines(22)[11:], expected)
         self.assertEqual(app.stderr_lines, [])
 
+    def test_a_panel_moved_to_another_master_or_floated_keeps_its_touches(self):
+        # X keeps a slave's id when it changes masters; GDK reports it removed
+        # from one seat and added to another all the same.
+        _, targets = reference.targets(SIDE_BY_SIDE[1])
+        taps = [self.units((tx + 2.3, ty - 1.6)) for tx, ty in targets]
+        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
+            self.panel.taps(taps)
+        touches = [(lx, ly) for _, lx, ly in watcher.landings]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        master, _ = self.x.create_master("Second")
+        app, windows = self.x.start_calibrator()
+        device = str(self.device)
+        moves = [
+            # (taps before, the moves between them)
+            (taps[:2], [["reattach", device, str(master)]]),
+            (taps[2:4], [["float", device], ["reattach", device, "Virtual core pointer"]]),
+            (taps[4:], []),
+        ]
+        for before, commands in moves:
+            self.panel.taps(before)
+            for command in commands:
+                self.x.run(["xinput"] + command)
+        # Input that the server has taken reaches the program before the close.
+        self.x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stdout_lines, expected)
+        self.assertEqual(app.stderr_lines, [])
+
 
 if __name__ == "__main__":
     xharness.main()
