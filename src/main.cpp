@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "calibrator/calibrator.hpp"
+#include "gl_off.hpp"
 #include "x_errors.hpp"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     if (!parse_command_line(argc, argv)) {
         return usage_error;
     }
+    ostrevan::keep_gtk_from_probing_gl();
     if (!gtk_init_check(&argc, &argv)) {
         const char* name = gdk_get_display_arg_name();
         if (name == nullptr) {

@@ -6,9 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ostrevan {
 namespace {
@@ -32,8 +30,9 @@ Bool drop_if_about_removed_device(Display* display, XErrorEvent* error, xError* 
 
 // Xlib ends the process itself if this handler returns, so it ends it here, at once.
 int report_lost_display(Display* display) {
-    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s (%s)\n", DisplayString(display),
-                 std::strerror(errno));
+    // errno says nothing here: it is whatever the last call happened to leave.
+    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s: it was shut down or went away\n",
+                 DisplayString(display));
     std::fflush(stderr);
     _exit(1);
 }
