@@ -70,10 +70,11 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output must not end a calibration: the write fails and says so.
     std::signal(SIGPIPE, SIG_IGN);
     protect_standard_descriptors();
+    // GTK reads its environment when it parses its options.
+    ostrevan::keep_gtk_from_probing_gl();
     if (!parse_command_line(argc, argv)) {
         return usage_error;
     }
-    ostrevan::keep_gtk_from_probing_gl();
     if (!gtk_init_check(&argc, &argv)) {
         const char* name = gdk_get_display_arg_name();
         if (name == nullptr) {

@@ -40,7 +40,6 @@ int report_lost_display(Display* display) {
 }  // namespace
 
 void handle_x_errors(Display* display) {
-    XSetIOErrorHandler(report_lost_display);
     int first_event = 0;
     int first_error = 0;
     if (!XQueryExtension(display, "XInputExtension", &xinput_opcode, &first_event, &first_error)) {
@@ -50,6 +49,17 @@ void handle_x_errors(Display* display) {
 }
 
 }  // namespace ostrevan
+
+// GDK installs a handler of its own for a lost connection as it opens the display, well before
+// handle_x_errors can run, and that handler ends the process without a word when the server has
+// gone (EPIPE). Defined here, this XSetIOErrorHandler is the one GDK calls (the program's own
+// symbols come first): whatever handler is asked for, the program's is the one Xlib gets, so
+// that the server going away at any moment, start-up included, ends with the message.
+extern "C" XIOErrorHandler XSetIOErrorHandler(XIOErrorHandler) {
+    using Set = XIOErrorHandler (*)(XIOErrorHandler);
+    static const Set libx11_set = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "XSetIOErrorHandler"));
+    return libx11_set != nullptr ? libx11_set(ostrevan::report_lost_display) : nullptr;
+}
 
 // GDK 3 reads the button state that XIQueryPointer fills in even when the query fails, and frees
 // its mask: for a query about a removed device, whose error is no longer fatal, that is memory
