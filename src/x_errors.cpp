@@ -1,12 +1,16 @@
 #include "x_errors.hpp"
 
+// Before Xlibint.h, whose min and max macros the standard headers cannot take.
+#include <csignal>
+#include <string>
+
+#include "calibrator/standard_streams.hpp"
+
 #include <X11/Xlibint.h>
 #include <X11/extensions/XI.h>
 #include <X11/extensions/XInput2.h>
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace ostrevan {
 namespace {
@@ -29,11 +33,16 @@ Bool drop_if_about_removed_device(Display* display, XErrorEvent* error, xError* 
 }
 
 // Xlib ends the process itself if this handler returns, so it ends it here, at once.
+// The report lines that wait still come out, however long their reader takes; the signals that
+// end the program take their default action again, so that one of them still cuts that short.
 int report_lost_display(Display* display) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        std::signal(signal_number, SIG_DFL);
+    }
     // errno says nothing here: it is whatever the last call happened to leave.
-    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s: it was shut down or went away\n",
-                 DisplayString(display));
-    std::fflush(stderr);
+    report_error(std::string("lost the connection to the X server ") + DisplayString(display) +
+                 ": it was shut down or went away");
+    finish_standard_streams();
     _exit(1);
 }
 

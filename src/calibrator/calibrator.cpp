@@ -172,6 +172,7 @@ void Calibrator::on_window_destroyed(GtkWidget*) {
 }
 
 void entry_point() {
+    route_glib_messages_to_standard_error();
     Calibrator calibrator;
     EndSignals signals([&calibrator] { calibrator.close(); });
     calibrator.main();

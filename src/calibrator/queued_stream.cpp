@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,17 @@ void QueuedStream::write_waiting() {
     write_now();
     if (waiting() && watch_ == 0) {
         watch_ = g_unix_fd_add(descriptor(), G_IO_OUT, source_callback<&QueuedStream::on_output_ready>(), this);
+    }
+}
+
+void QueuedStream::write_all_waiting() {
+    write_now();
+    while (waiting()) {
+        pollfd watched{descriptor(), POLLOUT, 0};
+        if (::poll(&watched, 1, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        write_now();
     }
 }
 

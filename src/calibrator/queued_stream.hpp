@@ -39,6 +39,9 @@ public:
     void write_line(const std::string& line, LineKind kind = LineKind::report);
     // Writes what the output takes now, and watches it while lines still wait.
     void write_waiting();
+    // Writes everything that waits, waiting for the output as long as that takes: for an end
+    // that the main loop cannot see through.
+    void write_all_waiting();
 
     bool waiting() const { return !queue_.empty(); }
     std::size_t waiting(LineKind kind) const { return queue_.waiting(kind); }

@@ -1,6 +1,7 @@
 #include "calibrator/standard_streams.hpp"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,12 @@ public:
             error_->write_waiting();
         }
     }
+    void finish() {
+        output_.write_all_waiting();
+        if (error_) {
+            error_->write_all_waiting();
+        }
+    }
 
 private:
     static void report_failure(int error_number) {
@@ -70,6 +77,25 @@ private:
 StandardStreams& streams() {
     static StandardStreams the_streams;
     return the_streams;
+}
+
+GLogWriterOutput write_glib_message(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    const char* domain = nullptr;
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
+            domain = static_cast<const char*>(fields[i].value);
+        }
+    }
+    if (g_log_writer_default_would_drop(level, domain)) {
+        return G_LOG_WRITER_HANDLED;
+    }
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_log_writer_format_fields(level, fields, count, FALSE),
+                                                         g_free);
+    report_error(text.get());
+    if ((level & G_LOG_FLAG_FATAL) != 0) {
+        finish_standard_streams();
+    }
+    return G_LOG_WRITER_HANDLED;
 }
 
 }  // namespace
@@ -92,6 +118,14 @@ bool standard_streams_waiting() {
 
 void write_standard_streams_now() {
     streams().write_now();
+}
+
+void finish_standard_streams() {
+    streams().finish();
+}
+
+void route_glib_messages_to_standard_error() {
+    g_log_set_writer_func(write_glib_message, nullptr, nullptr);
 }
 
 std::size_t report_lines_waiting() {

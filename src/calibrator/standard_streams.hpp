@@ -22,6 +22,15 @@ bool standard_streams_waiting();
 // Writes what waits, as far as the outputs take it now.
 void write_standard_streams_now();
 
+// Writes everything that waits, however long the outputs take, without the main loop: for an
+// end that cannot run it (the X server gone).
+void finish_standard_streams();
+
+// GLib's and GTK's own messages (warnings, criticals, G_MESSAGES_DEBUG output) go to standard
+// error through the same queue, instead of GLib's blocking writes; a fatal one is written in
+// full before GLib ends the program.
+void route_glib_messages_to_standard_error();
+
 // The report lines not yet written in full.
 std::size_t report_lines_waiting();
 

@@ -396,6 +396,25 @@ class ServerGone(unittest.TestCase):
                 self.assertFalse([line for line in app.stderr_lines if "Sanitizer" in line or "runtime error" in line],
                                  app.describe())
 
+    def test_the_report_waiting_behind_a_full_pipe_still_comes_out(self):
+        with XSession(SIDE_BY_SIDE, mouse_bindings=False) as x:
+            read_end, write_end = full_pipe(self)
+            app, _ = x.start_calibrator(stdout=write_end)
+            os.close(write_end)
+            device = x.device_id(CORE_POINTER)
+            expected = []
+            for offset in range(1, 9):
+                touches = touches_near_targets(offset)
+                x.press_all(touches)
+                expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+            screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * 9, "eight results")
+            x.kill_server(signal.SIGKILL)
+            received = read_from(read_end)
+            self.assertEqual(app.wait(timeout=GONE_WITHIN), 1, app.describe())
+            self.assertEqual(received, report_bytes(expected))
+            self.assertEqual(len(app.stderr_lines), 1, app.stderr_lines)
+            self.assertIn(x.display, app.stderr_lines[0])
+
     def test_a_server_killed_during_start_up_ends_the_program_with_a_message(self):
         # GTK's start-up, before the program's own X error handling exists,
         # is where the server's end used to crash it.
