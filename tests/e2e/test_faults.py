@@ -409,6 +409,8 @@ class ServerGone(unittest.TestCase):
                 expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
             screen_check.wait_for_overlay(x, CALIBRATION_MONITOR, [RESULT] * 9, "eight results")
             x.kill_server(signal.SIGKILL)
+            # Read only once the program knows: it must wait for the reader.
+            wait_until(lambda: app.stderr_lines or (False, app.describe()), "the lost server's message")
             received = read_from(read_end)
             self.assertEqual(app.wait(timeout=GONE_WITHIN), 1, app.describe())
             self.assertEqual(received, report_bytes(expected))
