@@ -16,10 +16,10 @@ CoordinateTransform x_coordinate_transform(GdkDevice* device);
 // keyboard of one name) has exactly the name that GDK reports for this one.
 bool x_name_shared(GdkDevice* device);
 
-// Whether the X input hierarchy still holds this device: a device of its id and its name. GDK
-// reports a slave as removed from its seat also when it only changed masters (xinput reattach)
-// or was floated, and it keeps its id then; a device unplugged, or removed with its master, is
-// gone, and its id may already name the next device that came.
+// Whether the X input hierarchy still holds this device, enabled: a device of its id and its
+// name. GDK reports a slave as removed from its seat also when it only changed masters (xinput
+// reattach) or was floated, and it keeps its id then; a device unplugged, disabled, or removed
+// with its master, is gone, and its id may already name the next device that came.
 bool x_device_present(GdkDevice* device);
 
 }  // namespace ostrevan

@@ -78,6 +78,29 @@ class RealTouches(xharness.SessionTestCase):
         self.assertEqual(app.stdout_lines, expected)
         self.assertEqual(app.stderr_lines, [])
 
+    def test_a_panel_disabled_mid_set_loses_its_touches(self):
+        # Disabled, the device is gone for X as if unplugged; enabled again,
+        # it starts a set of its own.
+        _, targets = reference.targets(SIDE_BY_SIDE[1])
+        taps = [self.units((tx - 1.7, ty + 2.4)) for tx, ty in targets]
+        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
+            self.panel.taps(taps)
+        touches = [(lx, ly) for _, lx, ly in watcher.landings]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        app, windows = self.x.start_calibrator()
+        self.panel.taps(taps[:2])
+        self.x.run(["xinput", "disable", str(self.device)])
+        self.x.run(["xinput", "enable", str(self.device)])
+        # The driver closes its socket while the device is off.
+        self.panel.close()
+        self.panel = inputtest.TouchPanel(self.x.input_socket(PANEL))
+        self.addCleanup(self.panel.close)
+        self.panel.taps(taps)
+        self.x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stdout_lines, expected)
+        self.assertEqual(app.stderr_lines, [])
+
 
 if __name__ == "__main__":
     xharness.main()
