@@ -5,9 +5,9 @@
 // unquoted, and no raw control character a terminal would act on (C0, DEL, and C1: U+0080 to
 // U+009F in UTF-8 or a byte 0x80 to 0x9F outside a well-formed sequence), except the newlines
 // that end the name; a well-formed name without controls or shell characters is written as it
-// is, every script's characters whole. The name shown on screen must be valid UTF-8, equal to the name when that is valid
-// already, and otherwise the name with every byte outside a well-formed sequence replaced by
-// U+FFFD.
+// is, every script's characters whole. The name shown on screen must be valid UTF-8, equal to
+// the name when that is valid already, and otherwise the name with every byte outside a
+// well-formed sequence replaced by U+FFFD.
 
 #include <algorithm>
 #include <cstdint>
@@ -224,8 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(name, word, "the word does not read back as the name");
     if (!controls_spelled_out(word))
         fail(name, word, "a control character stays raw in the word");
-    const bool plain = valid(name) && !has_control(name, name.size()) &&
-                       name.find_first_of("\"\\$`!") == std::string_view::npos;
+    const bool plain =
+        valid(name) && !has_control(name, name.size()) && name.find_first_of("\"\\$`!") == std::string_view::npos;
     if (plain && word != "\"" + std::string(name) + "\"")
         fail(name, word, "a name of plain characters is not written as it is");
 

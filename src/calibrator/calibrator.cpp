@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
-#include "calibrator/end_signals.hpp"
+#include "calibrator/program_end.hpp"
 #include "calibrator/signal_callback.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/standard_streams.hpp"

@@ -47,7 +47,8 @@ private:
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
     void calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
-    void on_window_destroyed(GtkWidget* window);  // a window closed: close them all
+    // A window closed: close them all.
+    void on_window_destroyed(GtkWidget* window);
 
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process

@@ -51,7 +51,14 @@ StandardStreams& streams() {
     return the_streams;
 }
 
-GLogWriterOutput write_glib_message(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+// The queues belong to the main thread; a message from another thread (GLib's workers) takes
+// GLib's own way.
+GThread* main_thread = nullptr;
+
+GLogWriterOutput write_glib_message(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    if (g_thread_self() != main_thread) {
+        return g_log_writer_default(level, fields, count, data);
+    }
     const char* domain = nullptr;
     for (gsize i = 0; i < count; ++i) {
         if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
@@ -97,6 +104,7 @@ void finish_standard_streams() {
 }
 
 void route_glib_messages_to_standard_error() {
+    main_thread = g_thread_self();
     g_log_set_writer_func(write_glib_message, nullptr, nullptr);
 }
 

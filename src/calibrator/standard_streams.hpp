@@ -26,9 +26,9 @@ void write_standard_streams_now();
 // end that cannot run it (the X server gone).
 void finish_standard_streams();
 
-// GLib's and GTK's own messages (warnings, criticals, G_MESSAGES_DEBUG output) go to standard
-// error through the same queue, instead of GLib's blocking writes; a fatal one is written in
-// full before GLib ends the program.
+// GLib's and GTK's own messages (warnings, criticals, G_MESSAGES_DEBUG output) of the calling
+// thread, the main one, go to standard error through the same queue instead of GLib's blocking
+// writes; a fatal one is written in full before GLib ends the program.
 void route_glib_messages_to_standard_error();
 
 // The report lines not yet written in full.

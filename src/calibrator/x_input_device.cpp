@@ -86,8 +86,7 @@ bool x_device_present(GdkDevice* device) {
     GdkDisplay* display = gdk_device_get_display(device);
     XErrorTrap trap(display);
     int count = 0;
-    const XDevices devices(
-        XIQueryDevice(gdk_x11_display_get_xdisplay(display), gdk_x11_device_get_id(device), &count));
+    const XDevices devices(XIQueryDevice(gdk_x11_display_get_xdisplay(display), gdk_x11_device_get_id(device), &count));
     return devices && count == 1 && devices.get()->enabled && std::strcmp(devices.get()->name, name ? name : "") == 0;
 }
 

@@ -37,7 +37,9 @@ const std::string hostile_names[] = {
     "%s %d \\011",
     "Stift \xC3\xBC \xE2\x84\x96",
     "bytes \xFF\xFE",
-    "C1 \xC2\x9D" "0;TITLE\xC2\x9C and \x9D" "0;TITLE\x9C",
+    "C1 \xC2\x9D"
+    "0;TITLE\xC2\x9C and \x9D"
+    "0;TITLE\x9C",
     "cut \xE2\x80 short \xF4\x90\x80\x80 too high \xED\xA0\x80 surrogate \xC0\x9D overlong",
     std::string(1000, 'x'),
 };
@@ -133,9 +135,15 @@ TEST(ShellWordForm, C1ControlsAreSpelledOutAndOtherCharactersStay) {
         std::string name;
         std::string word;
     } cases[] = {
-        {"U+009D and U+009C in UTF-8", "\xC2\x9D" "0;T\xC2\x9C", "\"$(printf '\\302\\235')0;T$(printf '\\302\\234')\""},
+        {"U+009D and U+009C in UTF-8",
+         "\xC2\x9D"
+         "0;T\xC2\x9C",
+         "\"$(printf '\\302\\235')0;T$(printf '\\302\\234')\""},
         {"U+0080, the first", "a\xC2\x80z", "\"a$(printf '\\302\\200')z\""},
-        {"lone bytes 0x9d and 0x9c", "\x9D" "0;T\x9C", "\"$(printf '\\235')0;T$(printf '\\234')\""},
+        {"lone bytes 0x9d and 0x9c",
+         "\x9D"
+         "0;T\x9C",
+         "\"$(printf '\\235')0;T$(printf '\\234')\""},
         {"U+00A0, the first after them", "a\xC2\xA0z", "\"a\xC2\xA0z\""},
         {"U+201D, whose last byte is 0x9d", "\xE2\x80\x9D", "\"\xE2\x80\x9D\""},
         {"U+1F58A, with 0x9f and 0x96", "\xF0\x9F\x96\x8A", "\"\xF0\x9F\x96\x8A\""},
@@ -147,7 +155,8 @@ TEST(ShellWordForm, C1ControlsAreSpelledOutAndOtherCharactersStay) {
         {"cut short", "\xE2\x80", "\"\xE2$(printf '\\200')\""},
         {"a lead byte alone before C1", "\xC2\xC2\x9D", "\"\xC2$(printf '\\302\\235')\""},
         {"C0 and C1 in one run", "\t\xC2\x85\x9B", "\"$(printf '\\011\\302\\205\\233')\""},
-        {"a newline takes a C1-looking character along whole", "\n\xE2\x80\x9D", "\"$(printf '\\012\\342\\200\\235')\""},
+        {"a newline takes a C1-looking character along whole", "\n\xE2\x80\x9D",
+         "\"$(printf '\\012\\342\\200\\235')\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell_quoted_name(c.name), c.word) << c.what;

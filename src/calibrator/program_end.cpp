@@ -1,4 +1,4 @@
-#include "calibrator/end_signals.hpp"
+#include "calibrator/program_end.hpp"
 
 #include <glib-unix.h>
 
@@ -38,7 +38,8 @@ gboolean EndSignals::Watch::on_signal() {
 
 void EndSignals::end_at_once(int signal_number) {
     const std::size_t lost = report_lines_waiting();
-    report_error(std::string(strsignal(signal_number)) + " while ending: " + integer_text(static_cast<std::int64_t>(lost)) +
+    report_error(std::string(strsignal(signal_number)) +
+                 " while ending: " + integer_text(static_cast<std::int64_t>(lost)) +
                  (lost == 1 ? " report line was" : " report lines were") + " not written");
     write_standard_streams_now();
     std::signal(signal_number, SIG_DFL);
