@@ -46,9 +46,11 @@ private:
     std::unique_ptr<QueuedStream> error_;
 };
 
+// Never destroyed: GLib and GTK may still report something while the process exits, after the
+// static objects are gone.
 StandardStreams& streams() {
-    static StandardStreams the_streams;
-    return the_streams;
+    static StandardStreams* const the_streams = new StandardStreams;
+    return *the_streams;
 }
 
 // The queues belong to the main thread; a message from another thread (GLib's workers) takes
