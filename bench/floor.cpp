@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     for (const ostrevan::Rect& monitor : ostrevan::monitor_geometries(gdk_display_get_default())) {
         const ostrevan::MonitorWindow window = ostrevan::make_monitor_window(monitor);
         g_signal_connect(window.box, "button-press-event", G_CALLBACK(on_press), window.area);
+        g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         windows.push_back(window.window);
     }
     for (GtkWidget* window : windows) {

@@ -139,8 +139,9 @@ class Session:
     """A private X server with the layout, on which one floor has already
     run. The first GTK program on a display picks its visuals by loading
     OpenGL (Mesa's llvmpipe, some 50 MiB resident) and leaves its choice on
-    the root window (GDK_VISUALS) for every later one, as on any desktop:
-    no measured program should be the one to pay for that."""
+    the root window (GDK_VISUALS) for every later one, as on any desktop; the
+    floor would pay for that, ostrevan turns it off. The first-on-a-display
+    case is measured on its own (measure_first_on_display)."""
 
     def __init__(self, xharness, programs, layout):
         self._session = xharness.XSession(layout)
@@ -336,6 +337,23 @@ def measure_memory_and_idle(programs, settings, xharness, reference):
     return found
 
 
+def measure_first_on_display(programs, settings, xharness):
+    """Start-up and peak resident size of the first GTK program on a fresh
+    display (a kiosk or a bare X session), where GTK would pick its visuals
+    by loading OpenGL: ostrevan, which turns that off, and the floor, which
+    does not. Lists over rounds, each program on a server of its own."""
+    layout = LAYOUTS[2]
+    found = {name: {"ms": [], "peak": []} for name in ("ostrevan", "floor")}
+    log("first GTK program on a display: %d rounds" % settings.memory_rounds)
+    for _ in range(settings.memory_rounds):
+        for name, program in (("ostrevan", programs.ostrevan), ("floor", programs.floor)):
+            with xharness.XSession(layout) as session, Watched(programs, session, [program], layout) as watched:
+                time.sleep(settings.settle_seconds)
+                found[name]["ms"].append(watched.ms)
+                found[name]["peak"].append(peak_resident_mib(watched.pid))
+    return found
+
+
 def measure_core(programs, settings):
     log("core costs (Google Benchmark, %d repetitions)" % settings.core_repetitions)
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -405,7 +423,7 @@ class Table:
         return "\n".join(out)
 
 
-def build_table(settings, start, presses, memory, core):
+def build_table(settings, start, first, presses, memory, core):
     table = Table(settings.smoke)
     for count in sorted(start):
         s = start[count]
@@ -414,6 +432,16 @@ def build_table(settings, start, presses, memory, core):
                   "≤ 1.1 × floor", s["ostrevan"] <= 1.1 * s["floor"])
         table.add("", "", "peer (painted)", ms(s["peer"]), ratio(s["ostrevan"], s["peer"]))
         table.add("", "", "peer (mapped only)", ms(s["peer mapped"]), ratio(s["ostrevan"], s["peer mapped"]))
+
+    first_med = lambda name, key: statistics.median(first[name][key])
+    rounds = len(first["ostrevan"]["ms"])
+    table.add("Start-up, first GTK program on the display, 2 monitors (median of %d)" % rounds,
+              ms(first_med("ostrevan", "ms")), "floor, first on its display", ms(first_med("floor", "ms")),
+              ratio(first_med("ostrevan", "ms"), first_med("floor", "ms")))
+    table.add("Peak resident (VmHWM), first GTK program on the display (median of %d)" % rounds,
+              mib(first_med("ostrevan", "peak")), "floor, first on its display", mib(first_med("floor", "peak")),
+              ratio(first_med("ostrevan", "peak"), first_med("floor", "peak")), "≤ 1.1 × floor",
+              first_med("ostrevan", "peak") <= 1.1 * first_med("floor", "peak"))
 
     o, f = presses["ostrevan"], presses["floor"]
     n = len(o)
@@ -476,9 +504,10 @@ def main():
     started = datetime.datetime.now()
     core = measure_core(programs, settings)
     start = measure_start_up(programs, settings, xharness)
+    first = measure_first_on_display(programs, settings, xharness)
     presses = measure_presses(programs, settings, xharness, reference)
     memory = measure_memory_and_idle(programs, settings, xharness, reference)
-    table = build_table(settings, start, presses, memory, core)
+    table = build_table(settings, start, first, presses, memory, core)
 
     header = "ostrevan benchmarks%s, %s, %d cores (nproc), load average at the end %s" % (
         " (SMOKE: one repetition each, figures meaningless)" if settings.smoke else "",

@@ -18,9 +18,9 @@ add_library(ostrevan_core STATIC
   ${ostrevan_src}/calibrator/calibration_matrix.cpp
   ${ostrevan_src}/calibrator/device_choice.cpp
   ${ostrevan_src}/calibrator/layout.cpp
+  ${ostrevan_src}/calibrator/line_queue.cpp
   ${ostrevan_src}/calibrator/overlay.cpp
   ${ostrevan_src}/calibrator/report.cpp
-  ${ostrevan_src}/calibrator/report_output.cpp
   ${ostrevan_src}/calibrator/set_notes.cpp
   ${ostrevan_src}/calibrator/solve.cpp
   ${ostrevan_src}/calibrator/touch_capture.cpp

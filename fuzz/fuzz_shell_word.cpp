@@ -2,10 +2,12 @@
 // read back, by the POSIX quoting rules, as exactly the name's bytes, with nothing a shell
 // would expand but the printf substitutions that spell control characters: no other $, no
 // unescaped backquote, no ! inside double quotes (bash and zsh expand it there), nothing
-// unquoted, and no raw control character a terminal would act on, except the newlines that end
-// the name. The name shown on screen must be valid UTF-8, equal to the name when that is valid
-// already, and otherwise the name with every byte outside a well-formed sequence replaced by
-// U+FFFD.
+// unquoted, and no raw control character a terminal would act on (C0, DEL, and C1: U+0080 to
+// U+009F in UTF-8 or a byte 0x80 to 0x9F outside a well-formed sequence), except the newlines
+// that end the name; a well-formed name without controls or shell characters is written as it
+// is, every script's characters whole. The name shown on screen must be valid UTF-8, equal to
+// the name when that is valid already, and otherwise the name with every byte outside a
+// well-formed sequence replaced by U+FFFD.
 
 #include <algorithm>
 #include <cstdint>
@@ -111,19 +113,6 @@ std::optional<std::string> unquote(std::string_view word) {
     return bytes;
 }
 
-bool is_control(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
-// Raw control characters in the word: only the name's final newlines, just before the closing
-// quote, may stay as they are.
-bool controls_spelled_out(std::string_view word) {
-    std::size_t end = word.size() - 1;
-    while (end > 0 && word[end - 1] == '\n')
-        --end;
-    return std::none_of(word.begin(), word.begin() + static_cast<long>(end), is_control);
-}
-
 // The length of the well-formed UTF-8 sequence at `at`, or 0: decoded to its code point, which
 // must need exactly that many bytes and be no surrogate and no higher than U+10FFFF.
 std::size_t well_formed(std::string_view text, std::size_t at) {
@@ -168,6 +157,48 @@ bool valid(std::string_view text) {
     return true;
 }
 
+bool is_c0_control(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// The code point of the well-formed sequence of `length` bytes at `at`.
+std::uint32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (length == 1)
+        return byte(0);
+    std::uint32_t point = byte(0) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        point = point << 6 | (byte(i) & 0x3F);
+    return point;
+}
+
+// Whether `text` holds a control character a terminal would act on, before `end`.
+bool has_control(std::string_view text, std::size_t end) {
+    for (std::size_t at = 0; at < end;) {
+        const std::size_t length = well_formed(text, at);
+        if (length == 0) {
+            if (static_cast<unsigned char>(text[at]) <= 0x9F)
+                return true;  // 0x80..0x9F outside a sequence; the others are above the C1 range
+            ++at;
+            continue;
+        }
+        const std::uint32_t point = code_point(text, at, length);
+        if (point < 0x20 || (point >= 0x7F && point <= 0x9F))
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+// Raw control characters in the word: only the name's final newlines, just before the closing
+// quote, may stay as they are.
+bool controls_spelled_out(std::string_view word) {
+    std::size_t end = word.size() - 1;
+    while (end > 0 && word[end - 1] == '\n')
+        --end;
+    return !has_control(word, end);
+}
+
 std::string replaced(std::string_view text) {
     std::string result;
     for (std::size_t at = 0; at < text.size();) {
@@ -193,6 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(name, word, "the word does not read back as the name");
     if (!controls_spelled_out(word))
         fail(name, word, "a control character stays raw in the word");
+    const bool plain =
+        valid(name) && !has_control(name, name.size()) && name.find_first_of("\"\\$`!") == std::string_view::npos;
+    if (plain && word != "\"" + std::string(name) + "\"")
+        fail(name, word, "a name of plain characters is not written as it is");
 
     const std::string shown = ostrevan::valid_utf8(name);
     if (!valid(shown))

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "calibrator/calibrator.hpp"
+#include "gl_off.hpp"
 #include "x_errors.hpp"
 
 namespace {
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output must not end a calibration: the write fails and says so.
     std::signal(SIGPIPE, SIG_IGN);
     protect_standard_descriptors();
+    // GTK reads its environment when it parses its options.
+    ostrevan::keep_gtk_from_probing_gl();
     if (!parse_command_line(argc, argv)) {
         return usage_error;
     }

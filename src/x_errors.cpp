@@ -4,11 +4,6 @@
 #include <X11/extensions/XI.h>
 #include <X11/extensions/XInput2.h>
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ostrevan {
 namespace {
@@ -31,17 +26,9 @@ Bool drop_if_about_removed_device(Display* display, XErrorEvent* error, xError* 
 }
 
 // Xlib ends the process itself if this handler returns, so it ends it here, at once.
-int report_lost_display(Display* display) {
-    std::fprintf(stderr, "ostrevan: lost the connection to the X server %s (%s)\n", DisplayString(display),
-                 std::strerror(errno));
-    std::fflush(stderr);
-    _exit(1);
-}
-
 }  // namespace
 
 void handle_x_errors(Display* display) {
-    XSetIOErrorHandler(report_lost_display);
     int first_event = 0;
     int first_error = 0;
     if (!XQueryExtension(display, "XInputExtension", &xinput_opcode, &first_event, &first_error)) {

@@ -7,8 +7,10 @@ namespace ostrevan {
 // How the program meets the X errors that a calibration can run into. Call once, after GTK has
 // opened the display.
 //
-// The X server going away (killed, shut down): GDK ends the process without a word; this says
-// why on standard error and ends it with status 1.
+// The X server going away (killed, shut down) needs no call: from the moment GTK opens the
+// display, the program's handler takes the place of GDK's, which would end the process without a
+// word (lost_display.cpp); it says why on standard error, writes the report lines that still
+// wait, and ends the process with status 1.
 //
 // Input devices going away at any moment (a touch screen unplugged, a master pointer removed):
 // GDK still sends requests about a device that X has just removed, the cursor definition or the

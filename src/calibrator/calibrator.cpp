@@ -1,17 +1,18 @@
 #include "calibrator/calibrator.hpp"
 
 #include <gdk/gdkx.h>
-#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
 #include "calibrator/monitor_window.hpp"
+#include "calibrator/program_end.hpp"
 #include "calibrator/report.hpp"
 #include "calibrator/set_notes.hpp"
 #include "calibrator/signal_callback.hpp"
 #include "calibrator/solve.hpp"
+#include "calibrator/standard_streams.hpp"
 #include "calibrator/touch_capture.hpp"
 #include "calibrator/x_input_device.hpp"
 
@@ -38,12 +39,6 @@ DeviceRecord source_device_record(const GdkEvent* event) {
             optional_text(gdk_device_get_product_id(device)), gdk_x11_device_get_id(device)};
 }
 
-// What the press handler says on standard error about a set (why it failed, why its result
-// cannot take effect as printed) goes out here, in one place.
-void tell(const std::string& line) {
-    report_handler_error(line.c_str());
-}
-
 int allocated_height(GtkWidget* area) {
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
@@ -52,7 +47,7 @@ int allocated_height(GtkWidget* area) {
 
 }  // namespace
 
-Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
+Calibrator::Calibrator(int n, double a) {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
         throw std::runtime_error("no display: start ostrevan on an X11 desktop (is DISPLAY set?)");
@@ -73,6 +68,7 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         const MonitorWindow window = make_monitor_window(monitors[m]);
         windows.push_back(window.window);
         draws.push_back(window.area);
+        g_signal_connect(window.window, "destroy", signal_callback<&Calibrator::on_window_destroyed>(), this);
 
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
         g_signal_connect(window.box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
@@ -107,19 +103,19 @@ gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
         const DevicePipeline pipeline{x_coordinate_transform(source), target.current};
         const Solved solved = solve(*tp, state, pipeline);
         for (const std::string& line : report_block(solved, device, target.device)) {
-            calibrator->report(line);
+            write_report_line(line);
         }
         if (const auto* result = std::get_if<ResultRecord>(&solved.outcome)) {
             state.MATRICES[device.did].push_back(*result);
             if (!target.held) {
-                tell(no_calibration_holder_note(device));
+                report_error(no_calibration_holder_note(device));
             }
         } else {
-            tell(std::get<SolveFailure>(solved.outcome).reason);
+            report_error(std::get<SolveFailure>(solved.outcome).reason);
         }
         if (reports_absolute_positions(devices, device.did) &&
             covers_unshown_desktop(pipeline.mapping, state.root_size, state.monitors)) {
-            tell(unshown_desktop_note(device.did, calibrator->calibration_output));
+            report_error(unshown_desktop_note(device.did, calibrator->calibration_output));
         }
     }
     calibrator->redraw();
@@ -156,15 +152,37 @@ void Calibrator::on_seat_added(GdkDisplay*, GdkSeat* seat) {
     g_signal_connect(seat, "device-removed", signal_callback<&Calibrator::on_device_removed>(), this);
 }
 
+// Only a device that is gone: one that moved to another master keeps its touches.
 void Calibrator::on_device_removed(GdkSeat*, GdkDevice* device) {
-    if (GDK_IS_X11_DEVICE_XI2(device) && forget_pending_touches(state, gdk_x11_device_get_id(device))) {
+    if (GDK_IS_X11_DEVICE_XI2(device) && !x_device_present(device) &&
+        forget_pending_touches(state, gdk_x11_device_get_id(device))) {
         redraw();
     }
 }
 
+void Calibrator::close() {
+    if (closed) {
+        return;
+    }
+    closed = true;
+    for (GtkWidget* window : windows) {
+        gtk_widget_hide(window);
+    }
+    gdk_display_flush(gdk_display_get_default());
+    gtk_main_quit();
+}
+
+void Calibrator::on_window_destroyed(GtkWidget*) {
+    close();
+}
+
 void entry_point() {
+    route_glib_messages_to_standard_error();
     Calibrator calibrator;
+    EndSignals signals([&calibrator] { calibrator.close(); });
     calibrator.main();
+    signals.ending();
+    drain_standard_streams();
 }
 
 }  // namespace ostrevan

@@ -11,7 +11,6 @@
 
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/display_layout.hpp"
-#include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {
 
@@ -24,8 +23,11 @@ public:
     Calibrator(const Calibrator&) = delete;
     Calibrator& operator=(const Calibrator&) = delete;
 
-    // Shows every window and runs the main loop until a window is destroyed.
+    // Shows every window and runs the main loop until close.
     void main();
+    // Hides every window at once and quits the main loop; what waits on standard output is
+    // written after that (entry_point).
+    void close();
 
 private:
     // The user data of one monitor's connections, "draw" of its canvas and "button-press-event"
@@ -42,13 +44,15 @@ private:
     void on_seat_added(GdkDisplay* display, GdkSeat* seat);
     void on_device_removed(GdkSeat* seat, GdkDevice* device);  // its pending touches go with it
     void redraw();                                             // asks every canvas to repaint
+    // A window closed: close them all.
+    void on_window_destroyed(GtkWidget* window);
 
     CalibratorState state;            // the layout, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window
     std::deque<Canvas> canvases;      // stable addresses for the "draw" and press connections
-    MainLoopReport report;            // standard output
     std::string calibration_output;   // the calibration monitor's RandR output, as GDK names it on X11
+    bool closed = false;
     // Says so when the monitors change after start.
     LayoutChangeNotice layout_notice;
 };

@@ -1,8 +1,7 @@
 #include "calibrator/display_layout.hpp"
 
-#include <cstdio>
-
 #include "calibrator/signal_callback.hpp"
+#include "calibrator/standard_streams.hpp"
 
 namespace ostrevan {
 
@@ -43,9 +42,7 @@ void LayoutChangeNotice::on_monitors_changed(GdkScreen*) {
         return;
     }
     told_ = true;
-    std::fputs("ostrevan: the monitor layout changed after start; restart ostrevan to calibrate on the new layout\n",
-               stderr);
-    std::fflush(stderr);
+    report_error("the monitor layout changed after start; restart ostrevan to calibrate on the new layout");
 }
 
 }  // namespace ostrevan

@@ -8,7 +8,6 @@ MonitorWindow make_monitor_window(const Rect& monitor) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(box), area);
     gtk_container_add(GTK_CONTAINER(window), box);
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // All requests are made while the window is hidden, so it comes up covering the monitor at
     // that position: full-screen where a window manager honours that, and at the monitor's own
     // size and place where none runs (a bare xinit session), which would otherwise leave GTK's

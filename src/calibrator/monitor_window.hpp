@@ -17,7 +17,7 @@ struct MonitorWindow {
 };
 
 // A hidden top-level window that comes up covering `monitor` (desktop pixels), holding an event
-// box with a drawing area. Destroying the window ends the main loop.
+// box with a drawing area.
 MonitorWindow make_monitor_window(const Rect& monitor);
 
 }  // namespace ostrevan

@@ -1,5 +1,8 @@
 #include "calibrator/report.hpp"
 
+#include <algorithm>
+
+#include "calibrator/valid_utf8.hpp"
 #include "matrix/number_text.hpp"
 
 namespace ostrevan {
@@ -26,22 +29,43 @@ bool starts_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-bool is_control(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+// The length of the control character at the start of `rest`, or 0 when another character
+// starts there. Controls are the C0 set and DEL (bytes below 0x20, and 0x7f), and the C1 set,
+// which a terminal acts on as it does on escape sequences (0x9d opens an operating system
+// command in an 8-bit xterm, 0x9b a control sequence): U+0080 to U+009F encoded in UTF-8 (0xc2
+// 0x80 to 0xc2 0x9f), and each byte 0x80 to 0x9f that is no part of a well-formed UTF-8
+// sequence.
+std::size_t control_length(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    if (lead < 0x20 || lead == 0x7f) {
+        return 1;
+    }
+    const std::size_t sequence = utf8_sequence_length(rest);
+    if (sequence == 2 && lead == 0xc2 && static_cast<unsigned char>(rest[1]) <= 0x9f) {
+        return 2;
+    }
+    return sequence == 0 && lead >= 0x80 && lead <= 0x9f ? 1 : 0;
+}
+
+// The length of the character at the start of `rest`: a well-formed UTF-8 sequence, kept whole,
+// or a single byte.
+std::size_t character_length(std::string_view rest) {
+    return std::max<std::size_t>(utf8_sequence_length(rest), 1);
 }
 
 // Control characters in a pasted command are eaten or acted on by the terminal and the line
-// editor, so they are written as printf substitutions, which sh, bash and zsh all expand inside
-// double quotes: "Tab$(printf '\011')Pen". A substitution drops the newlines that end its
-// output, so a run ending in a newline takes the next character of the name along; newlines
-// that end the whole name stay as they are, since no substitution can produce them.
+// editor, so they are written as printf substitutions of their bytes, which sh, bash and zsh
+// all expand inside double quotes: "Tab$(printf '\011')Pen". A substitution drops the newlines
+// that end its output, so a run ending in a newline takes the next character of the name along,
+// all its bytes; newlines that end the whole name stay as they are, since no substitution can
+// produce them.
 std::size_t control_run_end(std::string_view name, std::size_t start) {
     std::size_t end = start;
-    while (end < name.size() && is_control(name[end])) {
-        ++end;
+    for (std::size_t length; end < name.size() && (length = control_length(name.substr(end))) > 0;) {
+        end += length;
     }
     if (name[end - 1] == '\n' && end < name.size()) {
-        ++end;
+        end += character_length(name.substr(end));
     }
     return end;
 }
@@ -94,10 +118,15 @@ std::string accuracy_line(double accuracy) {
 std::string shell_quoted_name(std::string_view name) {
     std::string word = "\"";
     for (std::size_t i = 0; i < name.size();) {
-        if (is_control(name[i])) {
+        if (control_length(name.substr(i)) > 0) {
             const std::size_t end = control_run_end(name, i);
             word += control_characters(name.substr(i, end - i));
             i = end;
+            continue;
+        }
+        if (const std::size_t length = character_length(name.substr(i)); length > 1) {
+            word.append(name.substr(i, length));  // any other character of any script, as it is
+            i += length;
             continue;
         }
         const char c = name[i++];

@@ -36,8 +36,8 @@ std::string accuracy_line(double accuracy);
 
 // `name` as one word for sh, bash and zsh, between double quotes: a backslash before each
 // double quote, backslash, dollar sign and backquote; each ! outside the double quotes, since
-// interactive bash and zsh expand ! even inside them; and control characters as printf
-// substitutions with octal escapes, so that the command is printable text.
+// interactive bash and zsh expand ! even inside them; and control characters (C0, DEL and C1)
+// as printf substitutions with octal escapes, so that the command is printable text.
 std::string shell_quoted_name(std::string_view name);
 
 // The name by which xinput finds exactly this device. xinput takes an argument made of digits

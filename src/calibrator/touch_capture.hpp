@@ -29,7 +29,8 @@ public:
 std::optional<TouchList> record_press(CalibratorState& state, const DeviceRecord& device, std::size_t monitor,
                                       Point press);
 
-// A device that went away (unplugged, or its master pointer removed) takes its pending touches
+// A device that went away (unplugged, disabled, or removed with its master pointer; not one that only
+// moved to another master or was floated) takes its pending touches
 // with it, since X hands its id to the next device that comes, which must start a set of its
 // own. Its results and its device record stay. Returns whether it had touches pending.
 bool forget_pending_touches(CalibratorState& state, DeviceId did);

@@ -133,4 +133,13 @@ std::vector<XDevice> x_input_devices(GdkDisplay* display) {
     return devices;
 }
 
+bool x_device_present(GdkDevice* device) {
+    const gchar* name = gdk_device_get_name(device);
+    GdkDisplay* display = gdk_device_get_display(device);
+    XErrorTrap trap(display);
+    int count = 0;
+    const XDevices devices(XIQueryDevice(gdk_x11_display_get_xdisplay(display), gdk_x11_device_get_id(device), &count));
+    return devices && count == 1 && devices.get()->enabled && std::strcmp(devices.get()->name, name ? name : "") == 0;
+}
+
 }  // namespace ostrevan

@@ -19,4 +19,10 @@ Matrix3 x_coordinate_transform(GdkDevice* device);
 // choice of the calibrated device reads.
 std::vector<XDevice> x_input_devices(GdkDisplay* display);
 
+// Whether the X input hierarchy still holds this device, enabled: a device of its id and its
+// name. GDK reports a slave as removed from its seat also when it only changed masters (xinput
+// reattach) or was floated, and it keeps its id then; a device unplugged, disabled, or removed
+// with its master, is gone, and its id may already name the next device that came.
+bool x_device_present(GdkDevice* device);
+
 }  // namespace ostrevan

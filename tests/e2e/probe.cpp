@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         const ostrevan::MonitorWindow window = ostrevan::make_monitor_window(monitor);
         g_signal_connect(window.box, "button-press-event", G_CALLBACK(on_press), nullptr);
         g_signal_connect(window.area, "draw", G_CALLBACK(on_draw), nullptr);
+        g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         windows.push_back(window.window);
     }
     for (GtkWidget* window : windows) {

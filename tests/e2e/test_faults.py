@@ -5,10 +5,15 @@ and an X server that goes away under it."""
 import errno
 import fcntl
 import os
+import random
 import re
 import select
 import signal
 import subprocess
+import termios
+import threading
+import time
+import tty
 import unittest
 
 import reference
@@ -59,6 +64,13 @@ BROKEN_OUTPUTS = [
 # How the X server goes away, and how long the program may take to notice.
 SERVER_ENDS = [("killed (SIGKILL)", signal.SIGKILL), ("shut down (SIGTERM)", signal.SIGTERM)]
 GONE_WITHIN = 10.0
+# A close request takes the windows down in milliseconds; a program stuck
+# writing fails in this many seconds.
+STUCK_WITHIN = 10.0
+END_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+# The server killed this many times, each after a random 0 to 40 ms of the
+# program's start-up (OSTREVAN_START_KILLS runs more by hand).
+START_KILLS = int(os.environ.get("OSTREVAN_START_KILLS", "12"))
 
 
 def touches_near_targets(offset):
@@ -153,6 +165,58 @@ def read_from(fd, size=None):
     return data
 
 
+def wait_for_windows_gone(x, app, what):
+    """Waits until no window of the app is viewable. A program that is stuck
+    fails this in seconds."""
+    def gone():
+        try:
+            shown = [w for w in x.windows(app.pid) if w.viewable]
+        except RuntimeError as error:  # a window went while xpress listed it
+            return False, str(error)
+        return not shown or (False, shown)
+
+    wait_until(gone, what, timeout=STUCK_WITHIN, watch=app)
+
+
+def full_pipe(test, size=4096):
+    """A pipe shrunk to size bytes, as (read end, write end); the read end
+    is closed when the test ends."""
+    read_end, write_end = os.pipe()
+    test.addCleanup(os.close, read_end)
+    test.assertGreaterEqual(fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, size), size)
+    return read_end, write_end
+
+
+def read_until_closed(controller):
+    """Reads a pseudo-terminal's controlling end until the last process that
+    holds the terminal has closed it."""
+    received = b""
+    while True:
+        if not select.select([controller], [], [], xharness.TIMEOUT)[0]:
+            raise xharness.HarnessTimeout("timed out reading the terminal; read %r" % received[-200:])
+        try:
+            received += os.read(controller, 65536)
+        except OSError as error:  # EIO: nobody holds the terminal any more
+            if error.errno != errno.EIO:
+                raise
+            return received
+
+
+def read_slowly(fd, chunks):
+    """Reads fd to its end, 100 bytes at a time with a pause after each, into
+    chunks (a list): a reader that is slow but reads."""
+    while select.select([fd], [], [], xharness.TIMEOUT)[0]:
+        chunk = os.read(fd, 100)
+        if not chunk:
+            return
+        chunks.append(chunk)
+        time.sleep(0.005)
+
+
+def report_bytes(lines):
+    return b"".join(line.encode() + b"\n" for line in lines)
+
+
 class BlockedStandardOutput(xharness.SessionTestCase):
     """A standard output that nobody reads for a while (a pager that waits, a
     terminal stopped with Ctrl-S): a pipe shrunk to 4 KiB, read only later."""
@@ -166,9 +230,7 @@ class BlockedStandardOutput(xharness.SessionTestCase):
         its windows, the pipe's reading end and the bytes the sets must
         print."""
         x = self.session()
-        read_end, write_end = os.pipe()
-        self.addCleanup(os.close, read_end)
-        self.assertGreaterEqual(fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, self.PIPE_SIZE), self.PIPE_SIZE)
+        read_end, write_end = full_pipe(self, self.PIPE_SIZE)
         app, windows = x.start_calibrator(stdout=write_end)
         os.close(write_end)  # the program holds the only writing end
         device = x.device_id(CORE_POINTER)
@@ -199,15 +261,121 @@ class BlockedStandardOutput(xharness.SessionTestCase):
         self.assertEqual(received, printed + last)
         self.assertEqual(app.stderr_lines, [])
 
-    def test_a_close_request_ends_the_program_and_the_waiting_lines_still_come_out(self):
+    def test_a_close_request_takes_every_window_down_and_the_waiting_lines_still_come_out(self):
         x, app, windows, read_end, printed = self.start_with_a_full_pipe()
         x.close(windows[0])
-        wait_until(lambda: windows[0].id not in [w.id for w in x.windows(app.pid)] or (False, x.windows(app.pid)),
-                   "the closed window gone while standard output is full", watch=app)
+        wait_for_windows_gone(x, app, "both windows gone while standard output is full")
         received = read_from(read_end)
         self.assertEqual(app.wait(), 0)
         self.assertEqual(received, printed)
         self.assertEqual(app.stderr_lines, [])
+
+
+class BlockedStandardError(xharness.SessionTestCase):
+    """Error reports while standard error cannot be written: the windows go
+    on and close as ever, and the reports come out once it is read."""
+
+    def test_an_unread_pipe(self):
+        # One monitor: no calibration monitor, and each press is an error.
+        x = self.session([(1920, 1080, 0, 0)])
+        read_end, write_end = full_pipe(self)
+        os.write(write_end, b"x" * 4096)  # full before the program starts
+        app, windows = x.start_calibrator(stderr=write_end)
+        os.close(write_end)
+        x.press(500, 500)
+        x.press(600, 600)
+        x.close(windows[0])
+        wait_for_windows_gone(x, app, "the window gone while standard error is full")
+        received = read_from(read_end)
+        self.assertEqual(app.wait(), 0)
+        errors = received[4096:].decode().splitlines()
+        self.assertEqual(len(errors), 2, errors)
+        self.assertTrue(all(line.startswith("ostrevan: ") for line in errors), errors)
+
+    def test_a_terminal_stopped_with_ctrl_s_gets_every_line_in_order(self):
+        # Standard output and error on one terminal, as in any shell.
+        x = self.session()
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        tty.setraw(terminal)  # no newline translation
+        app, windows = x.start_calibrator(stdout=terminal, stderr=terminal)
+        termios.tcflow(terminal, termios.TCOOFF)  # what Ctrl-S does
+        device = x.device_id(CORE_POINTER)
+        good = touches_near_targets(2)
+        failing = [(0.0, 100.0), (0.0, 300.0), (0.0, 500.0), (2160.0, 945.0), (2880.0, 540.0)]
+        x.press_all(good + failing)
+        x.close(windows[0])
+        wait_for_windows_gone(x, app, "the windows gone while the terminal is stopped")
+        termios.tcflow(terminal, termios.TCOON)
+        os.close(terminal)
+        received = read_until_closed(controller)
+        self.assertEqual(app.wait(), 0)
+        first = reference.report_block(SIDE_BY_SIDE, 1, good, device, CORE_POINTER)[0]
+        with self.assertRaises(reference.ZeroPivot) as failure:
+            reference.report_block(SIDE_BY_SIDE, 1, failing, device, CORE_POINTER)
+        lines = received.decode().splitlines()
+        self.assertEqual(lines[:len(first) + len(failure.exception.printed)], first + failure.exception.printed)
+        self.assertEqual(len(lines), len(first) + len(failure.exception.printed) + 1, lines)
+        self.assertIn("float division by zero", lines[-1])
+
+
+class EndSignals(xharness.SessionTestCase):
+    """SIGTERM, SIGINT and SIGHUP with ten sets waiting behind a 4 KiB pipe:
+    the windows go at once and every line still comes out; a second signal
+    ends the program at once and says how many lines it did not write."""
+
+    SETS = 10
+
+    def start_with_waiting_lines(self, x):
+        read_end, write_end = full_pipe(self)
+        app, windows = x.start_calibrator(stdout=write_end)
+        os.close(write_end)
+        device = x.device_id(CORE_POINTER)
+        expected = []
+        for offset in range(1, self.SETS + 1):
+            touches = touches_near_targets(offset)
+            x.press_all(touches)
+            expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+        # The press handler has queued the last line once the screen shows it.
+        screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS), "ten results")
+        return app, read_end, report_bytes(expected)
+
+    def test_a_blocked_and_a_slow_reader_get_every_line(self):
+        x = self.session()
+        for sig in END_SIGNALS:
+            for reader in ("blocked", "slow"):
+                with self.subTest(signal=sig.name, reader=reader):
+                    app, read_end, printed = self.start_with_waiting_lines(x)
+                    chunks = []
+                    slow = threading.Thread(target=read_slowly, args=(read_end, chunks))
+                    if reader == "slow":
+                        slow.start()
+                    app.process.send_signal(sig)
+                    wait_for_windows_gone(x, app, "the windows gone after %s" % sig.name)
+                    if reader == "slow":
+                        slow.join()
+                    received = b"".join(chunks) + read_from(read_end)
+                    self.assertEqual(app.wait(), 0, app.describe())
+                    self.assertEqual(len(received), len(printed))
+                    self.assertEqual(received, printed)
+                    self.assertEqual(app.stderr_lines, [])
+
+    def test_a_second_signal_ends_at_once_and_says_what_was_lost(self):
+        x = self.session()
+        for sig in END_SIGNALS:
+            with self.subTest(signal=sig.name):
+                app, read_end, printed = self.start_with_waiting_lines(x)
+                app.process.send_signal(sig)
+                wait_for_windows_gone(x, app, "the windows gone after %s" % sig.name)
+                app.process.send_signal(sig)
+                self.assertEqual(app.wait(timeout=STUCK_WITHIN), -sig, app.describe())
+                received = read_from(read_end)
+                self.assertTrue(printed.startswith(received))
+                written = received.count(b"\n")
+                lost = printed.count(b"\n") - written
+                self.assertGreater(lost, 0)
+                self.assertEqual(len(app.stderr_lines), 1, app.stderr_lines)
+                self.assertRegex(app.stderr_lines[0], r"^ostrevan: .*: %d report lines were not written$" % lost)
 
 
 class ServerGone(unittest.TestCase):
@@ -228,6 +396,43 @@ class ServerGone(unittest.TestCase):
                                 % (x.display, app.describe()))
                 self.assertFalse([line for line in app.stderr_lines if "Sanitizer" in line or "runtime error" in line],
                                  app.describe())
+
+    def test_the_report_waiting_behind_a_full_pipe_still_comes_out(self):
+        with XSession(SIDE_BY_SIDE, mouse_bindings=False) as x:
+            read_end, write_end = full_pipe(self)
+            app, _ = x.start_calibrator(stdout=write_end)
+            os.close(write_end)
+            device = x.device_id(CORE_POINTER)
+            expected = []
+            for offset in range(1, 9):
+                touches = touches_near_targets(offset)
+                x.press_all(touches)
+                expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+            screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * 9, "eight results")
+            x.kill_server(signal.SIGKILL)
+            # Read only once the program knows: it must wait for the reader.
+            wait_until(lambda: app.stderr_lines or (False, app.describe()), "the lost server's message")
+            received = read_from(read_end)
+            self.assertEqual(app.wait(timeout=GONE_WITHIN), 1, app.describe())
+            self.assertEqual(received, report_bytes(expected))
+            self.assertEqual(len(app.stderr_lines), 1, app.stderr_lines)
+            self.assertIn(x.display, app.stderr_lines[0])
+
+    def test_a_server_killed_during_start_up_ends_the_program_with_a_message(self):
+        # GTK's start-up, before the program's own X error handling exists,
+        # is where the server's end used to crash it.
+        outcomes = []
+        for run in range(START_KILLS):
+            with XSession(SIDE_BY_SIDE, mouse_bindings=False, window_manager=False) as x:
+                app = x.start([os.environ["OSTREVAN"]])
+                time.sleep(random.uniform(0, 0.040))
+                x.kill_server(signal.SIGKILL)
+                status = app.wait(timeout=GONE_WITHIN)
+                messages = [line for line in app.stderr_lines if line.startswith("ostrevan: ") and x.display in line]
+                outcomes.append((status, len(messages)))
+                with self.subTest(run=run):
+                    self.assertEqual((status, len(messages)), (1, 1), app.describe())
+        print("start-up kills: (status, messages) %s" % sorted(outcomes))
 
 
 if __name__ == "__main__":

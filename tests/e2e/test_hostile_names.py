@@ -49,6 +49,10 @@ CONTROL = [
     b'newline\n"quote',
     b"newline\n!!",
     b"newline\n\xc3\xbc",
+    # C1 controls: an 8-bit xterm sets its title from 0x9d ... 0x9c.
+    b"title \xc2\x9d0;TITLE\xc2\x9c set",
+    b"raw \x9d0;TITLE\x9c bytes",
+    b"csi \x9b31m \xc2\x85 \xe2\x80\x9d quote",
 ]
 ENCODINGS = [
     b"Stift \xc3\xbc \xe2\x84\x96 \xf0\x9f\x96\x8a",
@@ -81,6 +85,14 @@ def run_shell(shell, script, cwd, env):
     the CompletedProcess with bytes output."""
     return subprocess.run(shell, input=script, cwd=cwd, env=dict(env, **SHELL_ENV), capture_output=True,
                           timeout=xharness.TIMEOUT)
+
+
+def terminal_controls(line):
+    """The control characters in line that a terminal would act on: C0, DEL
+    and C1, in UTF-8 or as bytes outside a well-formed sequence (which the
+    decoder turns into U+DC80 ... U+DCFF, one for each byte)."""
+    return [c for c in line.decode("utf-8", "surrogateescape")
+            if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F or 0xDC80 <= ord(c) <= 0xDC9F]
 
 
 def label(name):
@@ -140,7 +152,7 @@ class HostileNames(xharness.SessionTestCase):
         self.assertEqual(block[:8] + block[9:], expected[:8] + expected[9:])
         head, tail = b'xinput set-float-prop "', b'" "libinput Calibration Matrix" \\'
         self.assertTrue(block[8].startswith(head) and block[8].endswith(tail), block[8][:200])
-        self.assertEqual([c for c in block[8] if c < 0x20 or c == 0x7F], [], "control characters in the command")
+        self.assertEqual(terminal_controls(block[8]), [], "control characters in the command")
         command = block[8] + b"\n" + block[9] + b"\n"
         wanted = as_xinput_shows(block[9].split())
         identity = as_xinput_shows(IDENTITY)

@@ -50,6 +50,57 @@ class RealTouches(xharness.SessionTestCase):
         self.assertEqual(app.wait_for_stdout_lines(22)[11:], expected)
         self.assertEqual(app.stderr_lines, [])
 
+    def test_a_panel_moved_to_another_master_or_floated_keeps_its_touches(self):
+        # X keeps a slave's id when it changes masters; GDK reports it removed
+        # from one seat and added to another all the same.
+        _, targets = reference.targets(SIDE_BY_SIDE[1])
+        taps = [self.units((tx + 2.3, ty - 1.6)) for tx, ty in targets]
+        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
+            self.panel.taps(taps)
+        touches = [(lx, ly) for _, lx, ly in watcher.landings]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        master, _ = self.x.create_master("Second")
+        app, windows = self.x.start_calibrator()
+        device = str(self.device)
+        moves = [
+            # (taps before, the moves between them)
+            (taps[:2], [["reattach", device, str(master)]]),
+            (taps[2:4], [["float", device], ["reattach", device, "Virtual core pointer"]]),
+            (taps[4:], []),
+        ]
+        for before, commands in moves:
+            self.panel.taps(before)
+            for command in commands:
+                self.x.run(["xinput"] + command)
+        # Input that the server has taken reaches the program before the close.
+        self.x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stdout_lines, expected)
+        self.assertEqual(app.stderr_lines, [])
+
+    def test_a_panel_disabled_mid_set_loses_its_touches(self):
+        # Disabled, the device is gone for X as if unplugged; enabled again,
+        # it starts a set of its own.
+        _, targets = reference.targets(SIDE_BY_SIDE[1])
+        taps = [self.units((tx - 1.7, ty + 2.4)) for tx, ty in targets]
+        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
+            self.panel.taps(taps)
+        touches = [(lx, ly) for _, lx, ly in watcher.landings]
+        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        app, windows = self.x.start_calibrator()
+        self.panel.taps(taps[:2])
+        self.x.run(["xinput", "disable", str(self.device)])
+        self.x.run(["xinput", "enable", str(self.device)])
+        # The driver closes its socket while the device is off.
+        self.panel.close()
+        self.panel = inputtest.TouchPanel(self.x.input_socket(PANEL))
+        self.addCleanup(self.panel.close)
+        self.panel.taps(taps)
+        self.x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertEqual(app.stdout_lines, expected)
+        self.assertEqual(app.stderr_lines, [])
+
 
 if __name__ == "__main__":
     xharness.main()

@@ -206,26 +206,28 @@ class App:
 
     stdout is where the program's standard output goes: by default a pipe
     that the App reads; anything else that subprocess accepts (a file, a
-    descriptor, DEVNULL) is passed on as it is and not read."""
+    descriptor, DEVNULL) is passed on as it is and not read. stderr
+    likewise."""
 
-    def __init__(self, args, env, cwd=None, stdout=subprocess.PIPE):
+    def __init__(self, args, env, cwd=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
         self.args = list(args)
         self._lock = threading.Condition(threading.RLock())
         self._stdout = []
         self._stdout_raw = []
         self._stderr = []
-        reading_stdout = stdout is subprocess.PIPE
-        self._open_streams = 2 if reading_stdout else 1
         self.process = subprocess.Popen(
             _orphan_guard() + self.args,
             env=env, cwd=cwd,
-            stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+            stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
             start_new_session=True,
         )
         self.pid = self.process.pid
-        streams = [(self.process.stderr, self._stderr, [])]
-        if reading_stdout:
+        streams = []
+        if stderr is subprocess.PIPE:
+            streams.append((self.process.stderr, self._stderr, []))
+        if stdout is subprocess.PIPE:
             streams.append((self.process.stdout, self._stdout, self._stdout_raw))
+        self._open_streams = len(streams)
         for stream, lines, raw_lines in streams:
             threading.Thread(target=self._read, args=(stream, lines, raw_lines), daemon=True).start()
 
@@ -577,14 +579,15 @@ class XSession:
                                % (" ".join(map(str, args)), done.returncode, done.stderr.strip()))
         return done
 
-    def start(self, args, env=None, cwd=None, stdout=subprocess.PIPE):
+    def start(self, args, env=None, cwd=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
         """Starts a program on this display; returns its App. env adds to or
-        overrides the session's client environment; stdout as for App."""
-        app = App(args, self.env(env), cwd, stdout)
+        overrides the session's client environment; stdout and stderr as for
+        App."""
+        app = App(args, self.env(env), cwd, stdout, stderr)
         self.apps.append(app)
         return app
 
-    def start_calibrator(self, args=None, stdout=subprocess.PIPE, env=None):
+    def start_calibrator(self, args=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=None):
         """Starts the calibrator (args: the whole command line, by default
         the program alone; env as for start) and waits until every monitor
         shows its window, painted to its far corners, so that presses reach
@@ -593,7 +596,7 @@ class XSession:
             for device in self.devices():
                 if device.use == "slave  pointer" and self.matrix(device.id) is None:
                     self.set_matrix(device.id, IDENTITY)
-        app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout, env=env)
+        app = self.start(args or [os.environ["OSTREVAN"]], stdout=stdout, stderr=stderr, env=env)
         windows = self.wait_for_windows(app)
         self.wait_for_pixels({xy: WINDOW_BACKGROUND for m in self.monitors for xy in m.corners()}, app)
         return app, windows

@@ -37,6 +37,10 @@ const std::string hostile_names[] = {
     "%s %d \\011",
     "Stift \xC3\xBC \xE2\x84\x96",
     "bytes \xFF\xFE",
+    "C1 \xC2\x9D"
+    "0;TITLE\xC2\x9C and \x9D"
+    "0;TITLE\x9C",
+    "cut \xE2\x80 short \xF4\x90\x80\x80 too high \xED\xA0\x80 surrogate \xC0\x9D overlong",
     std::string(1000, 'x'),
 };
 
@@ -114,9 +118,48 @@ TEST(ShellWordForm, ReadableForms) {
         {"Tab\tPen", "\"Tab$(printf '\\011')Pen\""},
         {"Line\nBreak", "\"Line$(printf '\\012\\102')reak\""},
         {"End\n", "\"End\n\""},
+        {"Line\n\xE2\x82\xAC", "\"Line$(printf '\\012\\342\\202\\254')\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shell_quoted_name(c.name), c.word) << c.name;
+    }
+}
+
+// C1 controls (U+0080 to U+009F) are acted on by 8-bit terminals: 0x9d opens a command that
+// sets the window title, 0x9c ends it. They are spelled out in UTF-8 and as bytes outside any
+// well-formed sequence; every byte of any other well-formed character stays, even one in
+// 0x80..0x9f.
+TEST(ShellWordForm, C1ControlsAreSpelledOutAndOtherCharactersStay) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string word;
+    } cases[] = {
+        {"U+009D and U+009C in UTF-8",
+         "\xC2\x9D"
+         "0;T\xC2\x9C",
+         "\"$(printf '\\302\\235')0;T$(printf '\\302\\234')\""},
+        {"U+0080, the first", "a\xC2\x80z", "\"a$(printf '\\302\\200')z\""},
+        {"lone bytes 0x9d and 0x9c",
+         "\x9D"
+         "0;T\x9C",
+         "\"$(printf '\\235')0;T$(printf '\\234')\""},
+        {"U+00A0, the first after them", "a\xC2\xA0z", "\"a\xC2\xA0z\""},
+        {"U+201D, whose last byte is 0x9d", "\xE2\x80\x9D", "\"\xE2\x80\x9D\""},
+        {"U+1F58A, with 0x9f and 0x96", "\xF0\x9F\x96\x8A", "\"\xF0\x9F\x96\x8A\""},
+        {"a lone byte above the C1 range", "\xA0\xFF", "\"\xA0\xFF\""},
+        {"overlong", "\xC0\x9D", "\"\xC0$(printf '\\235')\""},
+        {"overlong, three bytes", "\xE0\x82\x9D", "\"\xE0$(printf '\\202\\235')\""},
+        {"surrogate", "\xED\xA0\x80", "\"\xED\xA0$(printf '\\200')\""},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\"\xF4$(printf '\\220\\200\\200')\""},
+        {"cut short", "\xE2\x80", "\"\xE2$(printf '\\200')\""},
+        {"a lead byte alone before C1", "\xC2\xC2\x9D", "\"\xC2$(printf '\\302\\235')\""},
+        {"C0 and C1 in one run", "\t\xC2\x85\x9B", "\"$(printf '\\011\\302\\205\\233')\""},
+        {"a newline takes a C1-looking character along whole", "\n\xE2\x80\x9D",
+         "\"$(printf '\\012\\342\\200\\235')\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell_quoted_name(c.name), c.word) << c.what;
     }
 }
 
