@@ -60,7 +60,7 @@ struct CountingSink {
 
 void Solve(benchmark::State& bench) {
     const CalibratorState state = fresh_state();
-    const TouchList tp = touches(*state.calibration);
+    const TouchList tp = touches(*state.layout.calibration);
     const DeviceRecord& device = *state.DEVICES.find(core_pointer);
     const CommandDevice commands{device.did, device.name};
     std::size_t lines = 0, bytes = 0;
@@ -123,7 +123,7 @@ std::string formatted(const char* format, double a, double b = 0, double c = 0) 
 
 void SolvePlainDoubles(benchmark::State& bench) {
     const CalibratorState state = fresh_state();
-    const CalibrationMonitor& monitor = *state.calibration;
+    const CalibrationMonitor& monitor = *state.layout.calibration;
     const TouchList tp = touches(monitor);
     const DeviceRecord& device = *state.DEVICES.find(core_pointer);
     std::size_t lines = 0, bytes = 0;
@@ -146,7 +146,7 @@ void SolvePlainDoubles(benchmark::State& bench) {
                 e /= 4;
         const double px = c[0][0] * tp[4].x + c[0][1] * tp[4].y + c[0][2];
         const double py = c[1][0] * tp[4].x + c[1][1] * tp[4].y + c[1][2];
-        const double sw = state.screen_size.width, sh = state.screen_size.height;
+        const double sw = state.layout.screen_size.width, sh = state.layout.screen_size.height;
         const double dx = monitor.monitor_geometry.x / sw, dy = monitor.monitor_geometry.y / sh;
         print(formatted("%.17g %.17g", dx, dy));
         c[0][1] *= sh / sw;
@@ -179,7 +179,7 @@ BENCHMARK(SolvePlainDoubles);
 CalibratorState state_with_results(long count) {
     CalibratorState state = fresh_state();
     if (count > 0) {
-        const Solved solved = solve(touches(*state.calibration), state, {});
+        const Solved solved = solve(touches(*state.layout.calibration), state, {});
         state.MATRICES[core_pointer].assign(static_cast<std::size_t>(count), std::get<ResultRecord>(solved.outcome));
     }
     return state;

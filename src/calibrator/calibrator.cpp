@@ -57,8 +57,8 @@ Calibrator::Calibrator(int n, double a) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
     }
     state = make_calibrator_state(monitors, n, a, root_window_size(display));
-    if (state.calibration) {
-        const gchar* output = gdk_monitor_get_model(gdk_display_get_monitor(display, state.calibration->index));
+    if (state.layout.calibration) {
+        const gchar* output = gdk_monitor_get_model(gdk_display_get_monitor(display, state.layout.calibration_index));
         calibration_output = output ? output : "";
     }
     watch_device_removals(display);
@@ -72,7 +72,7 @@ Calibrator::Calibrator(int n, double a) {
 
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
         g_signal_connect(window.box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
-        const bool shows_targets = state.calibration && static_cast<std::size_t>(state.calibration->index) == m;
+        const bool shows_targets = state.layout.calibration && static_cast<std::size_t>(state.layout.calibration_index) == m;
         g_signal_connect(window.area, "draw",
                          shows_targets ? signal_callback<&Canvas::on_draw_main>() : signal_callback<&Canvas::on_draw>(),
                          &canvas);
@@ -114,7 +114,7 @@ gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
             report_error(std::get<SolveFailure>(solved.outcome).reason);
         }
         if (reports_absolute_positions(devices, device.did) &&
-            covers_unshown_desktop(pipeline.mapping, state.root_size, state.monitors)) {
+            covers_unshown_desktop(pipeline.mapping, state.layout.root_size, state.layout.monitors)) {
             report_error(unshown_desktop_note(device.did, calibrator->calibration_output));
         }
     }

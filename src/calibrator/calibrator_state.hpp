@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "calibrator/device_record.hpp"
-#include "calibrator/geometry.hpp"
 #include "calibrator/insertion_ordered_map.hpp"
 #include "calibrator/layout.hpp"
 
@@ -25,11 +24,7 @@ struct ResultRecord {
 };
 
 struct CalibratorState {
-    Size screen_size;                               // the monitors' bounding box, desktop pixels
-    Size root_size;                                 // the X screen, which X maps absolute devices over
-    std::vector<Rect> monitors;                     // every monitor, in monitor index order
-    int calibration_index = 1;                      // the n the calibrator was built with
-    std::optional<CalibrationMonitor> calibration;  // absent when no monitor has that index
+    MonitorLayout layout;
 
     InsertionOrderedMap<DeviceId, TouchList> POINTS;
     InsertionOrderedMap<DeviceId, std::vector<ResultRecord>> MATRICES;
@@ -40,13 +35,7 @@ struct CalibratorState {
 // bounding box), with monitor n as the calibration monitor and margin divisor a.
 inline CalibratorState make_calibrator_state(const std::vector<Rect>& monitors, int n, double a,
                                              std::optional<Size> root = std::nullopt) {
-    CalibratorState state;
-    state.screen_size = get_screen_size(monitors);
-    state.root_size = root.value_or(state.screen_size);
-    state.monitors = monitors;
-    state.calibration_index = n;
-    state.calibration = calibration_monitor(monitors, n, a);
-    return state;
+    return {monitor_layout(monitors, n, a, root), {}, {}, {}};
 }
 
 }  // namespace ostrevan

@@ -50,17 +50,17 @@ void paint_monitor_canvas(cairo_t* ctx, int n, int height) {
 }
 
 void paint_calibration_canvas(cairo_t* ctx, const CalibratorState& state, int height) {
-    if (!state.calibration) {
+    if (!state.layout.calibration) {
         throw std::logic_error("no calibration monitor to paint");
     }
-    print_n(ctx, state.calibration->index, height);
+    print_n(ctx, state.layout.calibration_index, height);
     cairo_set_font_size(ctx, overlay_font_size);
     for (const OverlayLine& line : overlay_lines(state, lowest_visible_baseline(ctx))) {
         set_colour(ctx, line.colour);
         cairo_move_to(ctx, overlay_line_x, line.baseline);
         cairo_show_text(ctx, line.text.c_str());
     }
-    const TargetPoints& mp = state.calibration->mp;
+    const TargetPoints& mp = state.layout.calibration->mp;
     for (std::size_t i = 0; i < mp.size(); ++i) {
         draw_x(ctx, mp[i].x, mp[i].y, static_cast<int>(i));
     }

@@ -33,13 +33,22 @@ std::optional<CalibrationMonitor> calibration_monitor(const std::vector<Rect>& m
     const double dh = sh / a;
 
     CalibrationMonitor monitor;
-    monitor.index = n;
     monitor.monitor_geometry = geometry;
     monitor.mp = {{{dw, dh}, {sw - dw, dh}, {sw - dw, sh - dh}, {dw, sh - dh}, {sw / 2, sh / 2}}};
     for (std::size_t i = 0; i < monitor.mp.size(); ++i) {
         monitor.sp[i] = {monitor.mp[i].x + geometry.x, monitor.mp[i].y + geometry.y};
     }
     return monitor;
+}
+
+MonitorLayout monitor_layout(const std::vector<Rect>& monitors, int n, double a, std::optional<Size> root) {
+    MonitorLayout layout;
+    layout.monitors = monitors;
+    layout.screen_size = get_screen_size(monitors);
+    layout.root_size = root.value_or(layout.screen_size);
+    layout.calibration_index = n;
+    layout.calibration = calibration_monitor(monitors, n, a);
+    return layout;
 }
 
 }  // namespace ostrevan

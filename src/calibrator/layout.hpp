@@ -1,5 +1,7 @@
 #pragma once
-// The monitor layout: the desktop bounding box and the calibration monitor with its targets.
+// The monitor layout, as the calibrator reads it once at start: the monitors, the desktop they
+// span, the X screen, and the calibration monitor with its targets. display_layout.hpp reads it
+// from the display.
 
 #include <array>
 #include <optional>
@@ -15,7 +17,6 @@ using TargetPoints = std::array<Point, target_count>;
 // The monitor that shows the targets, and the targets in its own and in desktop coordinates,
 // in the order top left, top right, bottom right, bottom left, centre.
 struct CalibrationMonitor {
-    int index = 0;
     Rect monitor_geometry;
     TargetPoints mp;  // monitor-local pixels
     TargetPoints sp;  // desktop pixels
@@ -28,5 +29,19 @@ Size get_screen_size(const std::vector<Rect>& monitors);
 // The monitor with index n, if there is one, with its five targets; the corner targets lie one
 // a-th of the monitor's width and height inside its edges.
 std::optional<CalibrationMonitor> calibration_monitor(const std::vector<Rect>& monitors, int n, double a);
+
+// Everything the calibrator knows about the monitors.
+struct MonitorLayout {
+    std::vector<Rect> monitors;                     // every monitor, in monitor index order
+    Size screen_size;                               // the monitors' bounding box, desktop pixels
+    Size root_size;                                 // the X screen, which X maps absolute devices over
+    int calibration_index = 1;                      // the n the calibrator was built with
+    std::optional<CalibrationMonitor> calibration;  // absent when no monitor has that index
+};
+
+// The layout of `monitors` on an X screen of `root` size (by default just the monitors' bounding
+// box), with monitor n as the calibration monitor and margin divisor a. Throws when there is no
+// monitor.
+MonitorLayout monitor_layout(const std::vector<Rect>& monitors, int n, double a, std::optional<Size> root = std::nullopt);
 
 }  // namespace ostrevan

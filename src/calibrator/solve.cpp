@@ -112,10 +112,10 @@ Solved solve(const TouchList& tp, const CalibratorState& state, const DevicePipe
     if (tp.size() != target_count) {
         throw std::invalid_argument("a calibration needs exactly five touches");
     }
-    if (!state.calibration) {
+    if (!state.layout.calibration) {
         throw std::logic_error("no calibration monitor to solve for");
     }
-    const CalibrationMonitor& monitor = *state.calibration;
+    const CalibrationMonitor& monitor = *state.layout.calibration;
     const TargetPoints& sp = monitor.sp;
     Solved solved{{}, SolveFailure{}};
     try {
@@ -130,10 +130,10 @@ Solved solve(const TouchList& tp, const CalibratorState& state, const DevicePipe
         const Matrix p5{Row::list({tp[4].x}), Row::list({tp[4].y}), Row::list({1})};
         const Matrix cp5 = c * p5;
 
-        const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, state.screen_size);
+        const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, state.layout.screen_size);
         solved.progress.push_back(offsets_line(offset.dx, offset.dy));
 
-        const Matrix3 calibration = calibration_matrix(plain(c), state.root_size, pipeline.mapping, pipeline.current);
+        const Matrix3 calibration = calibration_matrix(plain(c), state.layout.root_size, pipeline.mapping, pipeline.current);
         const double delta =
             std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
         solved.outcome = ResultRecord{delta, matrix_text(calibration.numbers())};

@@ -70,7 +70,7 @@ const Pixel dark_blue{0, 0, 128};
 const Pixel dark_green{0, 128, 0};
 
 void expect_five_crosses(Canvas& canvas, const CalibratorState& state) {
-    for (const Point& target : state.calibration->mp) {
+    for (const Point& target : state.layout.calibration->mp) {
         const int x = int(target.x);
         const int y = int(target.y);
         // Both arms, a few pixels from the centre, are solid red; the label sits up and right.

@@ -53,7 +53,7 @@ TEST(Layout, TargetsOfTheCalibrationMonitor) {
     for (const auto& c : cases) {
         const auto monitor = calibration_monitor(c.monitors, c.n, 8);
         ASSERT_TRUE(monitor) << describe(c.monitors);
-        EXPECT_EQ(monitor->index, c.n);
+        EXPECT_EQ(monitor->monitor_geometry, c.monitors[static_cast<std::size_t>(c.n)]) << describe(c.monitors);
         EXPECT_EQ(monitor->mp, c.mp) << describe(c.monitors);
         EXPECT_EQ(monitor->sp, c.sp) << describe(c.monitors);
     }
@@ -65,8 +65,8 @@ TEST(Layout, NoCalibrationMonitorWithoutMonitorN) {
         EXPECT_FALSE(calibration_monitor(one, n, 8)) << "n = " << n;
     }
     const CalibratorState state = make_calibrator_state(one, 1, 8);
-    EXPECT_FALSE(state.calibration);
-    EXPECT_EQ(state.screen_size, (Size{1920, 1080}));
+    EXPECT_FALSE(state.layout.calibration);
+    EXPECT_EQ(state.layout.screen_size, (Size{1920, 1080}));
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
     };
     for (const auto& layout : layouts) {
         const CalibratorState state = make_calibrator_state(layout.monitors, 1, 8, layout.root);
-        const Size screen = state.root_size;
+        const Size screen = state.layout.root_size;
         const Rows s{{{double(screen.width), 0, 0}, {0, double(screen.height), 0}, {0, 0, 1}}};
         const Rows s_inverse{{{1.0 / screen.width, 0, 0}, {0, 1.0 / screen.height, 0}, {0, 0, 1}}};
-        const Rect& monitor = state.calibration->monitor_geometry;
+        const Rect& monitor = state.layout.calibration->monitor_geometry;
         const Mapping mappings[] = {
             {"spanning the desktop", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
             {"spanning the desktop, a quarter turn",
@@ -146,7 +146,7 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
                     const auto shown = [&](Point u) { return apply(s, apply(mapping.m, u)); };
                     TouchList tp;
                     std::vector<Point> reported;  // device positions, before any libinput matrix
-                    for (const Point& target : state.calibration->sp) {
+                    for (const Point& target : state.layout.calibration->sp) {
                         const Point ideal = apply(mapping.towards_device, apply(s_inverse, target));
                         reported.push_back(apply(panel.d, ideal));
                         tp.push_back(shown(apply(current.c, reported.back())));
@@ -156,7 +156,7 @@ TEST(Calibration, ThePrintedMatrixPutsEveryTouchOnItsTarget) {
                     const Rows c = parsed(result.matrix_text);
                     for (std::size_t i = 0; i < target_count; ++i) {
                         const Point landed = shown(apply(c, reported[i]));
-                        const Point& target = state.calibration->sp[i];
+                        const Point& target = state.layout.calibration->sp[i];
                         EXPECT_NEAR(landed.x, target.x, 1e-6)
                             << what << ": target " << i + 1 << ", " << result.matrix_text;
                         EXPECT_NEAR(landed.y, target.y, 1e-6)
@@ -175,12 +175,12 @@ TEST(Calibration, RunningAgainChecksTheCalibrationAndKeepsIt) {
     // current matrix and prints it again, so that pasting its commands keeps the calibration.
     const CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8);
     TouchList off;
-    for (const Point& target : state.calibration->sp) {
+    for (const Point& target : state.layout.calibration->sp) {
         off.push_back({target.x + 8, target.y - 4});
     }
     const std::string first = result_of(solve(off, state, {})).matrix_text;
     const Rows c1 = parsed(first);
-    const TouchList on_target(state.calibration->sp.begin(), state.calibration->sp.end());
+    const TouchList on_target(state.layout.calibration->sp.begin(), state.layout.calibration->sp.end());
     const ResultRecord second = result_of(solve(on_target, state, {identity_matrix, Matrix3{as_floats(c1)}}));
     const Rows c2 = parsed(second.matrix_text);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -200,7 +200,7 @@ protected:
     // The targets shifted by (dx, dy), with the fifth touch moved further by `centre_error`.
     TouchList shifted_touches(double dx, double dy, Point centre_error = {}) const {
         TouchList tp;
-        for (const Point& target : state.calibration->sp) {
+        for (const Point& target : state.layout.calibration->sp) {
             tp.push_back({target.x + dx, target.y + dy});
         }
         tp[4].x += centre_error.x;
@@ -288,11 +288,11 @@ TEST(SolveZeroPivots, TriplesThatMeetAZeroPivotAsGivenAreSolvedInAnotherOrder) {
         for (std::size_t i = 0; c.matrix && i < 9; ++i) {
             EXPECT_NEAR(m[i / 3][i % 3], (*c.matrix)[i], 1e-9) << result.matrix_text;
         }
-        const double sw = state.screen_size.width, sh = state.screen_size.height;
+        const double sw = state.layout.screen_size.width, sh = state.layout.screen_size.height;
         for (std::size_t i = 0; i < 4; ++i) {
             const Point landing = apply(m, {c.tp[i].x / sw, c.tp[i].y / sh});
-            EXPECT_NEAR(landing.x * sw, state.calibration->sp[i].x, 1e-4) << "touch " << i;
-            EXPECT_NEAR(landing.y * sh, state.calibration->sp[i].y, 1e-4) << "touch " << i;
+            EXPECT_NEAR(landing.x * sw, state.layout.calibration->sp[i].x, 1e-4) << "touch " << i;
+            EXPECT_NEAR(landing.y * sh, state.layout.calibration->sp[i].y, 1e-4) << "touch " << i;
         }
     }
 }
@@ -302,7 +302,7 @@ TEST(SolveOnALargerRoot, TheOffsetsAreOfTheMonitorsAndTheMatrixOfTheRoot) {
     // targets: the offset is 8 px of the root's width, and the offsets line stays the monitors'.
     const CalibratorState state = make_calibrator_state(side_by_side_monitors, 1, 8, Size{3940, 1080});
     TouchList tp;
-    for (const Point& target : state.calibration->sp) {
+    for (const Point& target : state.layout.calibration->sp) {
         tp.push_back({target.x + 8, target.y});
     }
     const Solved solved = solve(tp, state, {});
