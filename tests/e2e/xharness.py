@@ -75,8 +75,8 @@ Device = collections.namedtuple("Device", "name id use")
 
 XORG_CONF = """\
 Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
+  Option "AutoAddDevices" "{hotplug}"
+  Option "AutoEnableDevices" "{hotplug}"
 EndSection
 Section "Device"
   Identifier "dummy"
@@ -197,7 +197,7 @@ class App:
         reading_stdout = stdout is subprocess.PIPE
         self._open_streams = 2 if reading_stdout else 1
         self.process = subprocess.Popen(
-            _orphan_guard() + self.args,
+            orphan_guard() + self.args,
             env=env, cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
             start_new_session=True,
@@ -268,7 +268,7 @@ class App:
         _stop_group(self.process)
 
 
-def _orphan_guard():
+def orphan_guard():
     """Children die with the test when it is killed outright (a CTest
     time-out), so that no server outlives its test."""
     setpriv = shutil.which("setpriv")
@@ -333,18 +333,35 @@ class XSession:
     drives it (see inputtest.py).
 
     With window_manager=False no window manager runs, as in a bare xinit
-    session."""
+    session.
 
-    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True):
+    root is the root window's size (width, height) where it is to be larger
+    than the monitors' bounding box, as xrandr leaves it after monitors
+    moved.
+
+    server changes how the server runs (see real_libinput.py), an object
+    with hotplug (whether the server adds input devices itself, as a
+    desktop's server does: without it, it has only those of input_devices),
+    config (text added to its configuration) and command(args, directory)
+    (the command line that runs the server's args; directory is the
+    session's own, removed at its end)."""
+
+    def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True, root=None,
+                 server=None):
         self.mouse_bindings = mouse_bindings
         self.window_manager = window_manager
         self.input_devices = list(input_devices)
+        self.server = server
         self.monitors = [Monitor(*m) for m in monitors]
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
         if min(m.x for m in self.monitors) != 0 or min(m.y for m in self.monitors) != 0:
             # xrandr moves every layout so that it starts at the origin.
             raise ValueError("the monitors must reach x = 0 and y = 0: %s" % self.monitors)
+        box = (max(m.x + m.width for m in self.monitors), max(m.y + m.height for m in self.monitors))
+        self.root = tuple(root or box)
+        if self.root[0] < box[0] or self.root[1] < box[1]:
+            raise ValueError("a root of %dx%d cannot hold the monitors %s" % (self.root + (self.monitors,)))
         self.display = None
         self.apps = []
         self._xorg = None
@@ -388,25 +405,30 @@ class XSession:
 
     def _start_xorg(self):
         # Room for the desktop, and for the dummy driver's initial mode.
-        width = max(-(-self._desktop_size()[0] // 8) * 8, 1024)
-        height = max(self._desktop_size()[1], 768)
+        width = max(-(-self.root[0] // 8) * 8, 1024)
+        height = max(self.root[1], 768)
+        hotplug = self.server is not None and self.server.hotplug
         with open(self._path("xorg.conf"), "w") as conf:
-            conf.write(XORG_CONF.format(width=width, height=height,
+            conf.write(XORG_CONF.format(width=width, height=height, hotplug="true" if hotplug else "false",
                                         video_ram=width * height * 4 // 1024 + 1024))
             for index, (name, kind) in enumerate(self.input_devices):
                 conf.write(INPUTTEST_SECTION.format(name=name, type=kind,
                                                     socket=self._path("input%d.sock" % index)))
+            if self.server is not None:
+                conf.write(self.server.config)
         os.mkdir(self._path("xorg.conf.d"))
         # -displayfd: the server picks a free display number itself (safe
         # when several sessions start at once) and writes it when ready.
         ready_read, ready_write = os.pipe()
         try:
+            args = [XORG, "-displayfd", str(ready_write), "-noreset", "-nolisten", "tcp",
+                    "-config", self._path("xorg.conf"), "-configdir", self._path("xorg.conf.d"),
+                    "-logfile", self._path("xorg.log")]
+            if self.server is not None:
+                args = self.server.command(args, self._dir)
             with open(self._path("xorg.err"), "wb") as errors:
                 self._xorg = subprocess.Popen(
-                    _orphan_guard() + [
-                        XORG, "-displayfd", str(ready_write), "-noreset", "-nolisten", "tcp",
-                        "-config", self._path("xorg.conf"), "-configdir", self._path("xorg.conf.d"),
-                        "-logfile", self._path("xorg.log")],
+                    orphan_guard() + args,
                     pass_fds=(ready_write,), stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
             os.close(ready_write)
@@ -432,12 +454,6 @@ class XSession:
         names = [n for n, _ in self.input_devices]
         return self._path("input%d.sock" % names.index(name))
 
-    def _desktop_size(self):
-        """Width and height of the frame buffer: up to the far edges of the
-        monitors."""
-        return (max(m.x + m.width for m in self.monitors),
-                max(m.y + m.height for m in self.monitors))
-
     def _xorg_log_tail(self):
         text = ""
         for name in ("xorg.err", "xorg.log"):
@@ -455,7 +471,7 @@ class XSession:
             if name not in modes:
                 self.run(["xrandr", "--newmode", name] + mode_line(m.width, m.height))
                 modes[name] = True
-        layout = ["xrandr", "--fb", "%dx%d" % self._desktop_size()]
+        layout = ["xrandr", "--fb", "%dx%d" % self.root]
         for index, m in enumerate(self.monitors):
             output, mode = "DUMMY%d" % index, "e2e_%dx%d" % (m.width, m.height)
             self.run(["xrandr", "--addmode", output, mode])
@@ -477,7 +493,7 @@ class XSession:
             args += ["--config-file", self._path("openbox.xml")]
         with open(self._path("openbox.err"), "wb") as errors:
             self._wm = subprocess.Popen(
-                _orphan_guard() + args, env=self.env(),
+                orphan_guard() + args, env=self.env(),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
                 start_new_session=True)
 
@@ -606,12 +622,13 @@ class XSession:
         libinput devices."""
         self.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + list(numbers))
 
-    def matrix(self, device):
-        """The device's libinput calibration matrix as xinput lists it (nine
-        texts), or None when it has none."""
+    def matrix(self, device, name=PROPERTY):
+        """The device's libinput calibration matrix (or the float property
+        called name) as xinput lists it (nine texts), or None when it has
+        none."""
         shown = self.run(["xinput", "list-props", str(device)], text=False).stdout
         for line in shown.splitlines():
-            if line.strip().startswith(PROPERTY.encode() + b" ("):
+            if line.strip().startswith(name.encode() + b" ("):
                 return line.split(b":\t", 1)[1].decode().split(", ")
         return None
 
