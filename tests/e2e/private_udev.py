@@ -59,6 +59,9 @@ cp "$rules" /etc/udev/rules.d/99-touch-calibration.rules
 if [ -d "$XORG_PACKAGED_CONFIG" ]; then mount -t tmpfs tmpfs "$XORG_PACKAGED_CONFIG"; fi
 # umockdev's testbed goes with the work directory, however the sandbox ends.
 export TMPDIR="$work"
+# Under umockdev 0.19, libinput finds no udev device for the node when it
+# runs in /.
+cd "$work"
 exec "$@"
 """
 
@@ -138,9 +141,12 @@ def set_up_device(syspath, kernel_properties, env):
     entry += ["E:%s=%s" % (key, value) for key, value in properties.items()
               if key not in NOT_IN_DATABASE and key not in kernel_properties]
     entry.append("V:1")
-    os.makedirs("/run/udev/data", exist_ok=True)
-    with open("/run/udev/data/c%s:%s" % (properties["MAJOR"], properties["MINOR"]), "w") as out:
-        out.write("\n".join(entry) + "\n")
+    # Where the programs under umockdev read it: umockdev 0.17 leaves /run
+    # alone, from 0.18 on it moves /run/udev/data into the testbed.
+    for run in ("/run", os.path.join(env["UMOCKDEV_DIR"], "run")):
+        os.makedirs(os.path.join(run, "udev", "data"), exist_ok=True)
+        with open(os.path.join(run, "udev", "data", "c%s:%s" % (properties["MAJOR"], properties["MINOR"])), "w") as out:
+            out.write("\n".join(entry) + "\n")
     return properties
 
 
@@ -187,6 +193,20 @@ class DeviceSandbox:
             return dict(line.rstrip("\n").split("=", 1) for line in listed)
 
 
+# libinput debug-events on the node $1, the device's calibration as its udev
+# property has it. From libinput 1.23 on the tool sets a calibration of its
+# own (--set-calibration, the identity unless given) over the device's
+# default: given the six numbers of the udev property, it does what the X
+# driver does, which sets the default as the device's calibration.
+LIBINPUT_DEBUG_EVENTS = r"""
+node=$1
+set -- $(udevadm info --query=property --property=LIBINPUT_CALIBRATION_MATRIX --value "$node")
+if [ $# -ge 6 ] && libinput debug-events --help 2>&1 | grep -q -e --set-calibration; then
+  exec libinput debug-events --verbose --device "$node" --set-calibration="$1 $2 $3 $4 $5 $6"
+fi
+exec libinput debug-events --verbose --device "$node"
+"""
+
 TOUCH_DOWN = re.compile(r"TOUCH_DOWN .*\s(-?[\d.]+)/\s*(-?[\d.]+) \(")
 CALIBRATION = re.compile(r"applying calibration: (.*)$", re.M)
 
@@ -201,8 +221,7 @@ def libinput_touches(rules, touches, timeout=xharness.TIMEOUT):
     device = mocked_evdev.TOUCHSCREEN
     with tempfile.TemporaryDirectory(prefix="ostrevan-libinput-") as work:
         sandbox = DeviceSandbox(work, rules, device)
-        app = xharness.App(sandbox.command(["libinput", "debug-events", "--verbose", "--device", device.node]),
-                           dict(os.environ))
+        app = xharness.App(sandbox.command(["sh", "-c", LIBINPUT_DEBUG_EVENTS, "sh", device.node]), dict(os.environ))
         try:
             def shown(what, condition):
                 def check():

@@ -335,13 +335,13 @@ class XSession:
     With window_manager=False no window manager runs, as in a bare xinit
     session.
 
-    root is the root window's size (width, height) where it is to be larger
-    than the monitors' bounding box, as xrandr leaves it after monitors
-    moved.
+    root, (width, height), makes the X screen (the root window) that size
+    instead of just holding the monitors, as xrandr leaves it after monitors
+    have moved.
 
-    server changes how the server runs (see real_libinput.py), an object
+    server changes how the server runs (see real_libinput.py): an object
     with hotplug (whether the server adds input devices itself, as a
-    desktop's server does: without it, it has only those of input_devices),
+    desktop's server does; without it, it has only those of input_devices),
     config (text added to its configuration) and command(args, directory)
     (the command line that runs the server's args; directory is the
     session's own, removed at its end)."""
@@ -353,15 +353,12 @@ class XSession:
         self.input_devices = list(input_devices)
         self.server = server
         self.monitors = [Monitor(*m) for m in monitors]
+        self.root = tuple(root) if root else None
         if not self.monitors:
             raise ValueError("a session needs at least one monitor")
         if min(m.x for m in self.monitors) != 0 or min(m.y for m in self.monitors) != 0:
             # xrandr moves every layout so that it starts at the origin.
             raise ValueError("the monitors must reach x = 0 and y = 0: %s" % self.monitors)
-        box = (max(m.x + m.width for m in self.monitors), max(m.y + m.height for m in self.monitors))
-        self.root = tuple(root or box)
-        if self.root[0] < box[0] or self.root[1] < box[1]:
-            raise ValueError("a root of %dx%d cannot hold the monitors %s" % (self.root + (self.monitors,)))
         self.display = None
         self.apps = []
         self._xorg = None
@@ -405,8 +402,8 @@ class XSession:
 
     def _start_xorg(self):
         # Room for the desktop, and for the dummy driver's initial mode.
-        width = max(-(-self.root[0] // 8) * 8, 1024)
-        height = max(self.root[1], 768)
+        width = max(-(-self._desktop_size()[0] // 8) * 8, 1024)
+        height = max(self._desktop_size()[1], 768)
         hotplug = self.server is not None and self.server.hotplug
         with open(self._path("xorg.conf"), "w") as conf:
             conf.write(XORG_CONF.format(width=width, height=height, hotplug="true" if hotplug else "false",
@@ -454,6 +451,12 @@ class XSession:
         names = [n for n, _ in self.input_devices]
         return self._path("input%d.sock" % names.index(name))
 
+    def _desktop_size(self):
+        """Width and height of the frame buffer: the root's size when given,
+        else up to the far edges of the monitors."""
+        return self.root or (max(m.x + m.width for m in self.monitors),
+                             max(m.y + m.height for m in self.monitors))
+
     def _xorg_log_tail(self):
         text = ""
         for name in ("xorg.err", "xorg.log"):
@@ -471,7 +474,7 @@ class XSession:
             if name not in modes:
                 self.run(["xrandr", "--newmode", name] + mode_line(m.width, m.height))
                 modes[name] = True
-        layout = ["xrandr", "--fb", "%dx%d" % self.root]
+        layout = ["xrandr", "--fb", "%dx%d" % self._desktop_size()]
         for index, m in enumerate(self.monitors):
             output, mode = "DUMMY%d" % index, "e2e_%dx%d" % (m.width, m.height)
             self.run(["xrandr", "--addmode", output, mode])
