@@ -28,29 +28,31 @@ TWO = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
 LANDS_WITHIN = 2.0  # desktop pixels
 WAIT = 10.0  # seconds for the program or the server to answer a tap: it does so in well under one
 
-Case = collections.namedtuple("Case", "name device layout root mapped error apply runs")
+Case = collections.namedtuple("Case", "name device layout root mapped error applied")
 """device: a mocked_evdev.MockedDevice; root: the root window's size when
-larger than the monitors; apply: "by id", "by name" (the xinput command of
-the report) or "udev" (its rule); runs: calibrations in a row, each applied
-on top of the one before."""
+larger than the monitors; applied: how each calibration in a row is
+applied, each on top of the one before: "by id", "by name" (the xinput
+command of the report, pasted) or "udev" (its rule installed, the server
+restarted)."""
 
 TOUCH, PEN = mocked_evdev.TOUCHSCREEN, mocked_evdev.PEN_DISPLAY
 
 CASES = [
-    Case("touchscreen_spanned_by_id", TOUCH, TWO, None, False, "scaled", "by id", 1),
-    Case("touchscreen_mapped_by_name", TOUCH, TWO, None, True, "scaled", "by name", 1),
-    Case("pen_display_spanned_by_id", PEN, TWO, None, False, "scaled", "by id", 1),
-    Case("pen_display_mapped_by_name", PEN, TWO, None, True, "scaled", "by name", 1),
+    Case("touchscreen_spanned_by_id", TOUCH, TWO, None, False, "scaled", ["by id"]),
+    Case("touchscreen_mapped_by_name", TOUCH, TWO, None, True, "scaled", ["by name"]),
+    Case("pen_display_spanned_by_id", PEN, TWO, None, False, "scaled", ["by id"]),
+    Case("pen_display_mapped_by_name", PEN, TWO, None, True, "scaled", ["by name"]),
     # Calibrating again, without a reset, keeps the first calibration.
-    Case("second_calibration_spanned", TOUCH, TWO, None, False, "scaled", "by id", 2),
-    Case("second_calibration_mapped", TOUCH, TWO, None, True, "scaled", "by id", 2),
-    Case("second_calibration_pen_display", PEN, TWO, None, True, "offset", "by name", 2),
-    Case("udev_rule_touchscreen", TOUCH, TWO, None, False, "scaled", "udev", 1),
-    Case("udev_rule_pen_display", PEN, TWO, None, False, "scaled", "udev", 1),
+    Case("second_calibration_spanned", TOUCH, TWO, None, False, "scaled", ["by id", "by id"]),
+    Case("second_calibration_mapped", TOUCH, TWO, None, True, "scaled", ["by id", "by id"]),
+    Case("second_calibration_pen_display", PEN, TWO, None, True, "offset", ["by name", "by name"]),
+    Case("udev_rule_touchscreen", TOUCH, TWO, None, False, "scaled", ["udev"]),
+    Case("udev_rule_pen_display", PEN, TWO, None, False, "scaled", ["udev"]),
+    Case("udev_rule_after_a_calibration", TOUCH, TWO, None, False, "scaled", ["by id", "udev"]),
     # The taps land on whole pixels: one triple's points lie on a line through the desktop's origin.
-    Case("upside_down_spanned", mocked_evdev.WHOLE_PIXEL_TOUCHSCREEN, TWO, None, False, "upside down", "by id", 1),
+    Case("upside_down_spanned", mocked_evdev.WHOLE_PIXEL_TOUCHSCREEN, TWO, None, False, "upside down", ["by id"]),
     # xrandr leaves such a root after monitors moved; X maps the device over all of it.
-    Case("root_larger_than_monitors_spanned", TOUCH, TWO, (3940, 1080), False, "scaled", "by id", 1),
+    Case("root_larger_than_monitors_spanned", TOUCH, TWO, (3940, 1080), False, "scaled", ["by id"]),
 ]
 
 
@@ -101,7 +103,7 @@ class RealDriverLanding(xharness.SessionTestCase):
         return x, server, events, pressing, holder
 
     def run_case(self, case):
-        x, server, events, pressing, holder = self.start(case)
+        x, _, events, pressing, holder = self.start(case)
         calibration = x.monitors[1]
         _, targets = reference.targets(calibration)
         error = landing.panel_error(case.error, calibration.width, calibration.height)
@@ -109,27 +111,26 @@ class RealDriverLanding(xharness.SessionTestCase):
         before = self.landings(x, events, units, pressing)
 
         reports, refused = [], []
-        for _ in range(case.runs):
-            reports.append(self.report(x, events, units))
-            if case.apply != "udev":
-                pasted = x.paste_into_bash(reports[-1].command(case.apply))
-                if pasted.returncode != 0:
-                    refused.append("%s: status %d, %s" % (reports[-1].command(case.apply), pasted.returncode,
-                                                          pasted.stderr.strip()))
-        if case.apply == "udev":
-            # The rule installed, the machine restarted: a new server, the device set up anew.
-            x.__exit__(None, None, None)
-            rule = reports[-1].rule[0]
-            x, server, events, pressing, holder = self.start(case, rules=rule + "\n")
-            self.assertEqual(server.udev_properties().get("LIBINPUT_CALIBRATION_MATRIX"),
-                             " ".join(reports[-1].rule_matrix()), rule)
-            shown = x.matrix(holder, xharness.PROPERTY + " Default")
-            self.assertEqual([float(v) for v in shown],
-                             [float(v) for v in xharness.as_xinput_shows(reports[-1].rule_matrix())], shown)
+        for how in case.applied:
+            report = self.report(x, events, units)
+            reports.append(report)
+            if how == "udev":
+                # The rule installed, the machine restarted: a new server, the device set up anew.
+                x.__exit__(None, None, None)
+                x, server, events, pressing, holder = self.start(case, rules=report.rule[0] + "\n")
+                self.assertEqual(server.udev_properties().get("LIBINPUT_CALIBRATION_MATRIX"),
+                                 " ".join(report.rule_matrix()), report.rule[0])
+                shown = x.matrix(holder, xharness.PROPERTY + " Default")
+                self.assertEqual([float(v) for v in shown],
+                                 [float(v) for v in xharness.as_xinput_shows(report.rule_matrix())], shown)
+                continue
+            pasted = x.paste_into_bash(report.command(how))
+            if pasted.returncode != 0:
+                refused.append("%s: status %d, %s" % (report.command(how), pasted.returncode, pasted.stderr.strip()))
         after = self.landings(x, events, units, pressing)
         sys.stderr.write("\n| %-34s | before %8.1f px | after %8.2f px | %s\n"
                          % (case.name, landing.worst(before, targets), landing.worst(after, targets),
-                            "; ".join(r.lines[r.lines.index(r.by_id[0][0]) + 1].strip() for r in reports)))
+                            "; ".join(r.by_id[0][1].strip() for r in reports)))
         self.assertEqual(refused, [], "the pasted command failed")
         self.assertLessEqual(landing.worst(after, targets), LANDS_WITHIN,
                              "landed at %s, the targets are %s" % (after, targets))
