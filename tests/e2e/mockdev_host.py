@@ -90,14 +90,15 @@ def main(args):
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(socket_path)
     listener.listen(4)
-    command = subprocess.Popen(xharness.orphan_guard() + command_line, env=env, stdin=subprocess.DEVNULL, pass_fds=given)
-    for fd in given:
-        os.close(fd)
 
     def terminated(number, frame):
         raise SystemExit(128 + number)
 
     signal.signal(signal.SIGTERM, terminated)
+    command = subprocess.Popen(xharness.orphan_guard() + command_line, env=env, stdin=subprocess.DEVNULL,
+                               pass_fds=given)
+    for fd in given:
+        os.close(fd)
     try:
         serve(listener, testbed.get_dev_fd(node), command)
     finally:

@@ -47,8 +47,8 @@ def device_units(device, fractions):
     """The device positions, whole units, that X shows nearest to each of
     fractions (x, y) of what the device's mapping covers."""
     axis = DRIVER_AXIS_MAX[device.pen]
-    return [tuple(min(max(round(f * size * (axis + 1) / axis), 0), size - 1) for f, size in zip(fraction, device.range))
-            for fraction in fractions]
+    return [tuple(min(max(round(f * size * (axis + 1) / axis), 0), size - 1)
+                  for f, size in zip(fraction, device.range)) for fraction in fractions]
 
 
 def why_unavailable():

@@ -61,7 +61,6 @@ class Report:
     udev rule."""
 
     def __init__(self, lines):
-        self.lines = lines
         commands = [(first, second) for first, second in zip(lines, lines[1:])
                     if first.startswith("xinput set-float-prop ")]
         self.by_id = [c for c in commands if re.match(r"xinput set-float-prop \d+ ", c[0])]
