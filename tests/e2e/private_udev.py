@@ -194,8 +194,8 @@ class DeviceSandbox:
 
 
 # libinput debug-events on the node $1, the device's calibration as its udev
-# property has it. From libinput 1.23 on the tool sets a calibration of its
-# own (--set-calibration, the identity unless given) over the device's
+# property has it. libinput 1.28's tool (not 1.22's) sets a calibration of
+# its own (--set-calibration, the identity unless given) over the device's
 # default: given the six numbers of the udev property, it does what the X
 # driver does, which sets the default as the device's calibration.
 LIBINPUT_DEBUG_EVENTS = r"""
