@@ -164,17 +164,20 @@ class TouchPanel:
 
 
 class TouchWatcher:
-    """Where touches land, as a real X client sees them: `xpress touches`
-    selects the touch events on the root window (so no other client may
-    take them: start it while no program that selects touches runs).
+    """Where touches (and a pen's presses) land, as a real X client sees
+    them: `xpress touches` selects the touch events and button presses on
+    the root window (so no other client may take them: start it while no
+    program that selects them runs).
 
         with TouchWatcher(session, 5) as watcher:
             panel.taps(points)
         landings = watcher.landings   # [(source id, x, y)] in desktop pixels
-    """
 
-    def __init__(self, session, count):
+    timeout bounds the wait for the landings."""
+
+    def __init__(self, session, count, timeout=xharness.TIMEOUT):
         self.count = count
+        self.timeout = timeout
         self.landings = []
         self._session = session
         self._app = None
@@ -187,7 +190,7 @@ class TouchWatcher:
     def __exit__(self, kind, *exc):
         try:
             if kind is None:
-                lines = self._app.wait_for_stdout_lines(1 + self.count)[1:]
+                lines = self._app.wait_for_stdout_lines(1 + self.count, self.timeout)[1:]
                 self.landings = [(int(d), float(x), float(y)) for d, x, y in (line.split() for line in lines)]
                 self._app.wait()
         finally:

@@ -20,11 +20,11 @@ landing error of both.
 """
 
 import collections
-import math
 import re
 import sys
 
 import inputtest
+import landing
 import reference
 import xharness
 
@@ -36,21 +36,6 @@ TWO = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)]
 TWO_CALIBRATION_LEFT = [(1920, 1080, 1920, 0), (1920, 1080, 0, 0)]
 THREE_MIDDLE = [(1920, 1080, 0, 0), (1920, 1080, 1920, 0), (1920, 1080, 3840, 0)]
 THREE_UNEQUAL = [(1280, 1024, 0, 0), (1920, 1080, 1280, 0), (1366, 768, 3200, 0)]
-
-
-def panel_error(name, width, height):
-    """How the panel misreports: the affine map, in fractions of the panel,
-    from where the finger is to what the panel reports."""
-    right, up = 8 / width, -4 / height  # 8 pixels right of and 4 above the finger
-    errors = {
-        "exact": [[1, 0, 0], [0, 1, 0], [0, 0, 1]],
-        "offset": [[1, 0, right], [0, 1, up], [0, 0, 1]],
-        # 4 % too wide and 3 % too short about the panel's centre, and the offset.
-        "scaled": [[1.04, 0, 0.5 - 0.52 + right], [0, 0.97, 0.5 - 0.485 + up], [0, 0, 1]],
-        # Mounted a quarter turn off: its x axis runs up the monitor, its y axis rightwards.
-        "quarter turn": [[0, -1, 1], [1, 0, 0], [0, 0, 1]],
-    }
-    return errors[name]
 
 
 Case = collections.namedtuple("Case", "name layout mapped error root env", defaults=(None, None))
@@ -82,17 +67,8 @@ CASES = [
 ]
 
 
-def apply(matrix, point):
-    (column,) = zip(*reference.product(matrix, [[point[0]], [point[1]], [1]]))
-    return column[0], column[1]
-
-
 def rows(nine):
     return [list(nine[0:3]), list(nine[3:6]), list(nine[6:9])]
-
-
-def distance(a, b):
-    return math.hypot(a[0] - b[0], a[1] - b[1])
 
 
 def receiving_monitor(monitors, point):
@@ -148,12 +124,9 @@ class TouchesLandOnTheTargets(xharness.SessionTestCase):
 
         # The finger on each target; the panel reports it through its error.
         _, targets = reference.targets(calibration)
-        error = panel_error(case.error, calibration.width, calibration.height)
-        units = []
-        for tx, ty in targets:
-            finger = ((tx - calibration.x) / calibration.width, (ty - calibration.y) / calibration.height)
-            ux, uy = apply(error, finger)
-            units.append((ux * inputtest.UNITS, uy * inputtest.UNITS))
+        error = landing.panel_error(case.error, calibration.width, calibration.height)
+        units = [(ux * inputtest.UNITS, uy * inputtest.UNITS)
+                 for ux, uy in landing.reported(error, calibration, targets)]
 
         before = self.landings(panel, units)
         formulas = [("printed", self.printed_matrix(panel, units)), ("old", old_formula(monitors, before))]
@@ -161,10 +134,10 @@ class TouchesLandOnTheTargets(xharness.SessionTestCase):
         for which, text in formulas:
             c = rows([float(v) for v in text.split()])
             self.set_device_matrix(reference.product(m, c))
-            worst[which] = max(distance(l, t) for l, t in zip(self.landings(panel, units), targets))
+            worst[which] = landing.worst(self.landings(panel, units), targets)
         sys.stderr.write(
             "\n| %-34s | before %8.1f px | printed matrix: worst %8.4f px | old formula: worst %8.1f px |\n"
-            % (case.name, max(distance(l, t) for l, t in zip(before, targets)), worst["printed"], worst["old"])
+            % (case.name, landing.worst(before, targets), worst["printed"], worst["old"])
             + "".join("|   %-7s %s\n" % (which, text) for which, text in formulas))
         self.assertLessEqual(worst["printed"], LANDS_WITHIN, "printed %s" % formulas[0][1])
         self.assertGreater(worst["old"], LANDS_WITHIN, "the old formula lands within %g px" % LANDS_WITHIN)

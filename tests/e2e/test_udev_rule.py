@@ -16,6 +16,7 @@ import struct
 import sys
 import unittest
 
+import mocked_evdev
 import private_udev
 import reference
 import xharness
@@ -38,7 +39,7 @@ def old_rule(matrix_text, seat=True):
                                                       matrix_text))
 
 
-RANGE = private_udev.TOUCHSCREEN_RANGE
+RANGE = mocked_evdev.TOUCHSCREEN.range[0]
 
 
 def percent(fraction):
@@ -117,16 +118,11 @@ class PrintedRuleOnRealUdev(unittest.TestCase):
                 k = calibration or [1, 0, 0, 0, 1, 0]
                 expected = [(percent(k[0] * u + k[1] * v + k[2]), percent(k[3] * u + k[4] * v + k[5]))
                             for u, v in ((x / RANGE, y / RANGE) for x, y in touches)]
-                self.assert_cyclic(downs, expected, "%s: %s" % (what, text))
-
-    def assert_cyclic(self, downs, expected, message):
-        """downs is the touches in order, from any touch of the round on:
-        each within the 0.01 % that libinput prints."""
-        for start in range(len(expected)):
-            wanted = [expected[(start + i) % len(expected)] for i in range(len(downs))]
-            if all(abs(a - b) <= 0.006 for down, want in zip(downs, wanted) for a, b in zip(down, want)):
-                return
-        self.fail("%s\nlibinput put the touches at %s, not (in this order) at %s" % (message, downs, expected))
+                self.assertEqual(len(downs), len(expected), downs)
+                for down, want in zip(downs, expected):
+                    # Within the 0.01 % that libinput prints.
+                    self.assertTrue(all(abs(a - b) <= 0.006 for a, b in zip(down, want)),
+                                    "%s: %s\nlibinput put the touches at %s, not at %s" % (what, text, downs, expected))
 
 
 if __name__ == "__main__":

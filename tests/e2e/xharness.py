@@ -86,8 +86,8 @@ Device = collections.namedtuple("Device", "name id use")
 
 XORG_CONF = """\
 Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoEnableDevices" "false"
+  Option "AutoAddDevices" "{hotplug}"
+  Option "AutoEnableDevices" "{hotplug}"
 EndSection
 Section "Device"
   Identifier "dummy"
@@ -216,7 +216,7 @@ class App:
         self._stdout_raw = []
         self._stderr = []
         self.process = subprocess.Popen(
-            _orphan_guard() + self.args,
+            orphan_guard() + self.args,
             env=env, cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
             start_new_session=True,
@@ -300,7 +300,7 @@ class App:
         _stop_group(self.process)
 
 
-def _orphan_guard():
+def orphan_guard():
     """Children die with the test when it is killed outright (a CTest
     time-out), so that no server outlives its test."""
     setpriv = shutil.which("setpriv")
@@ -375,13 +375,21 @@ class XSession:
     False, every slave pointer gets an identity "libinput Calibration
     Matrix" before the calibrator starts, and so does the pointer of every
     master created, as the X.Org libinput driver gives its devices: the
-    calibrator then finds the property that its commands set."""
+    calibrator then finds the property that its commands set.
+
+    server changes how the server runs (see real_libinput.py): an object
+    with hotplug (whether the server adds input devices itself, as a
+    desktop's server does; without it, it has only those of input_devices),
+    config (text added to its configuration) and command(args, directory)
+    (the command line that runs the server's args; directory is the
+    session's own, removed at its end)."""
 
     def __init__(self, monitors, mouse_bindings=True, input_devices=(), window_manager=True, root=None,
-                 calibration_property=True):
+                 calibration_property=True, server=None):
         self.mouse_bindings = mouse_bindings
         self.window_manager = window_manager
         self.input_devices = list(input_devices)
+        self.server = server
         self.monitors = [Monitor(*m) for m in monitors]
         self.root = tuple(root) if root else None
         self.calibration_property = calibration_property
@@ -435,23 +443,28 @@ class XSession:
         # Room for the desktop, and for the dummy driver's initial mode.
         width = max(-(-self._desktop_size()[0] // 8) * 8, 1024)
         height = max(self._desktop_size()[1], 768)
+        hotplug = self.server is not None and self.server.hotplug
         with open(self._path("xorg.conf"), "w") as conf:
-            conf.write(XORG_CONF.format(width=width, height=height,
+            conf.write(XORG_CONF.format(width=width, height=height, hotplug="true" if hotplug else "false",
                                         video_ram=width * height * 4 // 1024 + 1024))
             for index, (name, kind) in enumerate(self.input_devices):
                 conf.write(INPUTTEST_SECTION.format(name=name, type=kind,
                                                     socket=self._path("input%d.sock" % index)))
+            if self.server is not None:
+                conf.write(self.server.config)
         os.mkdir(self._path("xorg.conf.d"))
         # -displayfd: the server picks a free display number itself (safe
         # when several sessions start at once) and writes it when ready.
         ready_read, ready_write = os.pipe()
         try:
+            args = [XORG, "-displayfd", str(ready_write), "-noreset", "-nolisten", "tcp",
+                    "-config", self._path("xorg.conf"), "-configdir", self._path("xorg.conf.d"),
+                    "-logfile", self._path("xorg.log")]
+            if self.server is not None:
+                args = self.server.command(args, self._dir)
             with open(self._path("xorg.err"), "wb") as errors:
                 self._xorg = subprocess.Popen(
-                    _orphan_guard() + [
-                        XORG, "-displayfd", str(ready_write), "-noreset", "-nolisten", "tcp",
-                        "-config", self._path("xorg.conf"), "-configdir", self._path("xorg.conf.d"),
-                        "-logfile", self._path("xorg.log")],
+                    orphan_guard() + args,
                     pass_fds=(ready_write,), stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
             os.close(ready_write)
@@ -529,7 +542,7 @@ class XSession:
             args += ["--config-file", self._path("openbox.xml")]
         with open(self._path("openbox.err"), "wb") as errors:
             self._wm = subprocess.Popen(
-                _orphan_guard() + args, env=self.env(),
+                orphan_guard() + args, env=self.env(),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
                 start_new_session=True)
 
@@ -660,12 +673,13 @@ class XSession:
         libinput devices."""
         self.run(["xinput", "set-prop", "--type=float", "--format=32", str(device), PROPERTY] + list(numbers))
 
-    def matrix(self, device):
-        """The device's libinput calibration matrix as xinput lists it (nine
-        texts), or None when it has none."""
+    def matrix(self, device, name=PROPERTY):
+        """The device's libinput calibration matrix (or the float property
+        called name) as xinput lists it (nine texts), or None when it has
+        none."""
         shown = self.run(["xinput", "list-props", str(device)], text=False).stdout
         for line in shown.splitlines():
-            if line.strip().startswith(PROPERTY.encode() + b" ("):
+            if line.strip().startswith(name.encode() + b" ("):
                 return line.split(b":\t", 1)[1].decode().split(", ")
         return None
 

@@ -26,12 +26,15 @@
  *       clicks each as `press --master MASTER` does, all in one connection,
  *       until the end of the input. Prints "done N" at the end.
  *   xpress touches N
- *       Watches where touches land: selects the XI 2.2 touch events of every
- *       master device on the root window, prints "ready" once the server has
- *       the selection, then one line per touch that begins, SOURCE_ID X Y in
+ *       Watches where touches land: selects the XI 2.2 touch events and the
+ *       button presses (a pen's tip) of every master device on the root
+ *       window, prints "ready" once the server has the selection, then one
+ *       line per touch that begins or button pressed, SOURCE_ID X Y in
  *       desktop pixels (the event's root position, with its fraction), and
- *       exits after N of them. No other client may take touches on the root
- *       window meanwhile (and none below it may select them).
+ *       exits after N of them. A client that selects touches gets no
+ *       presses emulated from them. No other client may take touches or
+ *       presses on the root window meanwhile (and none below it may select
+ *       them).
  *   xpress device-node ID PATH
  *       Gives input device ID the string property "Device Node" with PATH,
  *       as the X.Org libinput driver gives each of its devices the kernel
@@ -206,6 +209,7 @@ static int touches(Display* dpy, int argc, char** argv) {
     XISetMask(bits, XI_TouchBegin);
     XISetMask(bits, XI_TouchUpdate);
     XISetMask(bits, XI_TouchEnd);
+    XISetMask(bits, XI_ButtonPress);
     XIEventMask mask = {XIAllMasterDevices, sizeof bits, bits};
     XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
     XSync(dpy, False);
@@ -219,9 +223,9 @@ static int touches(Display* dpy, int argc, char** argv) {
         XGenericEventCookie* cookie = &event.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(dpy, cookie))
             continue;
-        if (cookie->evtype == XI_TouchBegin) {
-            const XIDeviceEvent* touch = cookie->data;
-            printf("%d %.17g %.17g\n", touch->sourceid, touch->root_x, touch->root_y);
+        if (cookie->evtype == XI_TouchBegin || cookie->evtype == XI_ButtonPress) {
+            const XIDeviceEvent* landing = cookie->data;
+            printf("%d %.17g %.17g\n", landing->sourceid, landing->root_x, landing->root_y);
             fflush(stdout);
             ++seen;
         }
