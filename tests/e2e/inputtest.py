@@ -17,7 +17,6 @@ position into the units that land there through a given matrix.
 """
 
 import os
-import socket
 import struct
 
 import xharness
@@ -71,18 +70,8 @@ class TouchPanel:
     wait."""
 
     def __init__(self, path, timeout=xharness.TIMEOUT):
-        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._socket.settimeout(timeout)
-
         # The driver listens from the moment the server enabled the device.
-        def connected():
-            try:
-                self._socket.connect(path)
-                return True
-            except (FileNotFoundError, ConnectionRefusedError) as error:
-                return False, error
-
-        xharness.wait_until(connected, "the inputtest socket %s" % path, timeout)
+        self._socket = xharness.connected_socket(path, "the inputtest socket %s" % path, timeout)
         self._socket.sendall(CLIENT_VERSION.pack(CLIENT_VERSION.size, EVENT_CLIENT_VERSION, *PROTOCOL_VERSION))
         kind, body = self._response()
         if kind != RESPONSE_SERVER_VERSION:

@@ -22,7 +22,6 @@ number (with_pty_device_number).
 import collections
 import os
 import re
-import socket
 import struct
 import time
 
@@ -132,17 +131,7 @@ class EvdevClient:
 
     def __init__(self, path, device, timeout=xharness.TIMEOUT):
         self.device = device
-        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._socket.settimeout(timeout)
-
-        def connected():
-            try:
-                self._socket.connect(path)
-                return True
-            except (FileNotFoundError, ConnectionRefusedError) as error:
-                return False, error
-
-        xharness.wait_until(connected, "the mocked device's socket %s" % path, timeout)
+        self._socket = xharness.connected_socket(path, "the mocked device's socket %s" % path, timeout)
         self._answers = self._socket.makefile("r")
 
     def __enter__(self):

@@ -217,6 +217,24 @@ def report_bytes(lines):
     return b"".join(line.encode() + b"\n" for line in lines)
 
 
+def sets_behind_a_full_pipe(test, x, sets, pipe_size=4096):
+    """Starts the calibrator on a pipe of pipe_size bytes that nobody reads
+    and completes sets sets of touches; returns the app, its windows, the
+    pipe's reading end and the bytes the sets must print. The press handler
+    has queued the last line once the screen shows the last result."""
+    read_end, write_end = full_pipe(test, pipe_size)
+    app, windows = x.start_calibrator(stdout=write_end)
+    os.close(write_end)  # the program holds the only writing end
+    device = x.device_id(CORE_POINTER)
+    expected = []
+    for offset in range(1, sets + 1):
+        touches = touches_near_targets(offset)
+        x.press_all(touches)
+        expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
+    screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * (1 + sets), "%d results" % sets)
+    return app, windows, read_end, report_bytes(expected)
+
+
 class BlockedStandardOutput(xharness.SessionTestCase):
     """A standard output that nobody reads for a while (a pager that waits, a
     terminal stopped with Ctrl-S): a pipe shrunk to 4 KiB, read only later."""
@@ -225,21 +243,11 @@ class BlockedStandardOutput(xharness.SessionTestCase):
     SETS = 8
 
     def start_with_a_full_pipe(self):
-        """Starts the calibrator on a pipe that nobody reads and completes
-        eight sets, more than the pipe holds; returns the session, the app,
-        its windows, the pipe's reading end and the bytes the sets must
-        print."""
+        """Eight sets behind a full pipe, more than it holds; returns the
+        session, the app, its windows, the pipe's reading end and the bytes
+        the sets must print."""
         x = self.session()
-        read_end, write_end = full_pipe(self, self.PIPE_SIZE)
-        app, windows = x.start_calibrator(stdout=write_end)
-        os.close(write_end)  # the program holds the only writing end
-        device = x.device_id(CORE_POINTER)
-        expected = []
-        for offset in range(1, self.SETS + 1):
-            touches = touches_near_targets(offset)
-            x.press_all(touches)
-            expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
-        printed = b"".join(line.encode() + b"\n" for line in expected)
+        app, windows, read_end, printed = sets_behind_a_full_pipe(self, x, self.SETS, self.PIPE_SIZE)
         self.assertGreater(len(printed), 1.5 * self.PIPE_SIZE)
         return x, app, windows, read_end, printed
 
@@ -327,18 +335,8 @@ class EndSignals(xharness.SessionTestCase):
     SETS = 10
 
     def start_with_waiting_lines(self, x):
-        read_end, write_end = full_pipe(self)
-        app, windows = x.start_calibrator(stdout=write_end)
-        os.close(write_end)
-        device = x.device_id(CORE_POINTER)
-        expected = []
-        for offset in range(1, self.SETS + 1):
-            touches = touches_near_targets(offset)
-            x.press_all(touches)
-            expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
-        # The press handler has queued the last line once the screen shows it.
-        screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * (1 + self.SETS), "ten results")
-        return app, read_end, report_bytes(expected)
+        app, _, read_end, printed = sets_behind_a_full_pipe(self, x, self.SETS)
+        return app, read_end, printed
 
     def test_a_blocked_and_a_slow_reader_get_every_line(self):
         x = self.session()
@@ -399,22 +397,13 @@ class ServerGone(unittest.TestCase):
 
     def test_the_report_waiting_behind_a_full_pipe_still_comes_out(self):
         with XSession(SIDE_BY_SIDE, mouse_bindings=False) as x:
-            read_end, write_end = full_pipe(self)
-            app, _ = x.start_calibrator(stdout=write_end)
-            os.close(write_end)
-            device = x.device_id(CORE_POINTER)
-            expected = []
-            for offset in range(1, 9):
-                touches = touches_near_targets(offset)
-                x.press_all(touches)
-                expected += reference.report_block(SIDE_BY_SIDE, 1, touches, device, CORE_POINTER)[0]
-            screen_check.wait_for_overlay(x, app, CALIBRATION_MONITOR, [RESULT] * 9, "eight results")
+            app, _, read_end, printed = sets_behind_a_full_pipe(self, x, 8)
             x.kill_server(signal.SIGKILL)
             # Read only once the program knows: it must wait for the reader.
             wait_until(lambda: app.stderr_lines or (False, app.describe()), "the lost server's message")
             received = read_from(read_end)
             self.assertEqual(app.wait(timeout=GONE_WITHIN), 1, app.describe())
-            self.assertEqual(received, report_bytes(expected))
+            self.assertEqual(received, printed)
             self.assertEqual(len(app.stderr_lines), 1, app.stderr_lines)
             self.assertIn(x.display, app.stderr_lines[0])
 

@@ -31,6 +31,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -173,6 +174,28 @@ def wait_until(condition, what, timeout=REACTION, watch=()):
         if time.monotonic() > deadline:
             raise HarnessTimeout("timed out after %gs waiting for %s%s" % (timeout, what, last_seen))
         time.sleep(POLL)
+
+
+def connected_socket(path, what, timeout=TIMEOUT):
+    """A Unix stream socket connected to path, waiting until something
+    listens there (what names it); its operations time out after timeout
+    seconds."""
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.settimeout(timeout)
+
+    def connected():
+        try:
+            sock.connect(path)
+            return True
+        except (FileNotFoundError, ConnectionRefusedError) as error:
+            return False, error
+
+    try:
+        wait_until(connected, what, timeout)
+    except BaseException:
+        sock.close()
+        raise
+    return sock
 
 
 def as_xinput_shows(numbers):
