@@ -15,6 +15,8 @@ add_library(ostrevan_core STATIC
   ${ostrevan_src}/matrix/matrix.cpp
   ${ostrevan_src}/matrix/matrix_operations.cpp
   ${ostrevan_src}/calibrator/coordinate_transform.cpp
+  ${ostrevan_src}/calibrator/display_open_failure.cpp
+  ${ostrevan_src}/calibrator/display_session.cpp
   ${ostrevan_src}/calibrator/layout.cpp
   ${ostrevan_src}/calibrator/overlay.cpp
   ${ostrevan_src}/calibrator/report.cpp

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "calibrator/calibrator.hpp"
+#include "calibrator/display_open_failure.hpp"
 #include "x_errors.hpp"
 
 namespace {
@@ -63,6 +66,19 @@ bool parse_command_line(int& argc, char**& argv) {
     return true;
 }
 
+// What GTK was asked to open: its backends, and the display of each.
+ostrevan::DisplayRequest display_request() {
+    const auto variable = [](const char* name) {
+        const char* value = g_getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const char* display = gdk_get_display_arg_name();
+    if (display == nullptr) {
+        display = g_getenv("DISPLAY");
+    }
+    return {variable("GDK_BACKEND"), display ? display : "", variable("WAYLAND_DISPLAY")};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,19 +89,7 @@ int main(int argc, char** argv) {
         return usage_error;
     }
     if (!gtk_init_check(&argc, &argv)) {
-        const char* name = gdk_get_display_arg_name();
-        if (name == nullptr) {
-            name = g_getenv("DISPLAY");
-        }
-        if (name == nullptr || *name == '\0') {
-            std::fputs(
-                "ostrevan: no display: DISPLAY is not set and no --display was given.\n"
-                "Start ostrevan on an X11 desktop, or try it without one: 'make demo' in its source tree\n"
-                "runs a calibration on a private X server.\n",
-                stderr);
-        } else {
-            std::fprintf(stderr, "ostrevan: no X server answers on %s\n", name);
-        }
+        std::fprintf(stderr, "ostrevan: %s\n", ostrevan::display_open_failure(display_request()).c_str());
         return 1;
     }
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {

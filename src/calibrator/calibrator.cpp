@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
+#include "calibrator/display_session_probe.hpp"
 #include "calibrator/signal_callback.hpp"
 #include "calibrator/solve.hpp"
 #include "calibrator/touch_capture.hpp"
@@ -49,6 +50,10 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
     if (display == nullptr) {
         throw std::runtime_error("no display: start ostrevan on an X11 desktop (is DISPLAY set?)");
     }
+    session = probe_display_session(display);
+    if (const std::optional<std::string> notice = session_notice(session)) {
+        report_handler_error(notice->c_str());
+    }
     const std::vector<Rect> monitors = monitor_geometries(display);
     if (monitors.empty()) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
@@ -65,12 +70,14 @@ Calibrator::Calibrator(int n, double a) : report(STDOUT_FILENO, STDERR_FILENO) {
         gtk_container_add(GTK_CONTAINER(window), box);
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         // All requests are made while the window is hidden, so it comes up covering the monitor
-        // at that position: full-screen where a window manager honours that, and at the
-        // monitor's own size and place where none runs (a bare xinit session), which would
-        // otherwise leave GTK's 200x200 default in the corner.
+        // at that position: full-screen on that monitor where a window manager or a Wayland
+        // compositor honours that (a Wayland window has no position of its own to move to), and
+        // at the monitor's own size and place where none runs (a bare xinit session), which
+        // would otherwise leave GTK's 200x200 default in the corner.
         gtk_window_move(GTK_WINDOW(window), monitors[m].x, monitors[m].y);
         gtk_window_set_default_size(GTK_WINDOW(window), monitors[m].width, monitors[m].height);
-        gtk_window_fullscreen(GTK_WINDOW(window));
+        gtk_window_fullscreen_on_monitor(GTK_WINDOW(window), gdk_display_get_default_screen(display),
+                                         static_cast<int>(m));
         windows.push_back(window);
         draws.push_back(area);
 
@@ -95,6 +102,9 @@ gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
 }
 
 gboolean Calibrator::on_click(std::size_t monitor, GdkEventButton* event) {
+    if (const std::optional<std::string> refusal = press_refusal(session)) {
+        throw std::runtime_error(*refusal);
+    }
     const GdkEvent* press = reinterpret_cast<const GdkEvent*>(event);
     const DeviceRecord device = source_device_record(press);
     const std::optional<TouchList> tp = record_press(state, device, monitor, {event->x, event->y});

@@ -11,6 +11,7 @@
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/coordinate_transform.hpp"
 #include "calibrator/display_layout.hpp"
+#include "calibrator/display_session.hpp"
 #include "calibrator/main_loop_report.hpp"
 
 namespace ostrevan {
@@ -46,6 +47,7 @@ private:
     void calculate(const TouchList& tp, const DeviceRecord& device, const CoordinateTransform& ctm);
     void redraw();  // asks every canvas to repaint
 
+    DisplaySession session;           // presses are taken on X11 only
     CalibratorState state;            // screen_size, monitor_geometry, mp, sp, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window

@@ -1,0 +1,102 @@
+"""A Wayland desktop (weston, with Xwayland): the calibrator started as an X11
+program on Xwayland, and as a Wayland client, as its desktop entry starts it
+there. Neither can name the device behind a press, so each says so once at
+start, refuses every press naming Wayland, prints nothing on standard output
+and ends as usual."""
+
+import os
+import signal
+
+import reference
+import screen_check
+import xharness
+from weston_session import OUTER, WestonSession, OUTPUT_SIZE
+from xharness import WINDOW_BACKGROUND, wait_until
+
+PRESSES = 5
+OUTPUT = OUTPUT_SIZE + (0, 0)
+# The five targets of an output, in its own pixels.
+TARGETS = [(int(tx), int(ty)) for tx, ty in reference.targets(OUTPUT)[1]]
+
+
+class OnWayland(xharness.SessionTestCase):
+    def start(self, native):
+        x = self.session(OUTER)
+        wayland = WestonSession(x).__enter__()
+        self.addCleanup(wayland.__exit__, None, None, None)
+        app = wayland.start([os.environ["OSTREVAN"]], native=native)
+        return x, wayland, app
+
+    def wait_until_shown(self, x, wayland, app, condition, what):
+        """Waits until condition(screenshot) returns a true value, while the
+        program runs; returns that value."""
+        def shown():
+            if app.process.poll() is not None:
+                raise AssertionError("the program ended before its windows showed\n" + app.describe())
+            return condition(x.screenshot())
+
+        return wait_until(shown, what)
+
+    def covered(self, shot, wayland, output):
+        """Whether one of the program's windows covers the output, painted
+        to its edges: the middle of each, since weston draws its pointer and
+        rounds the corners of its own surfaces."""
+        width, height, x, y = wayland.monitor(output)
+        edges = [(x + width // 2, y + 2), (x + 2, y + height // 2),
+                 (x + width - 3, y + height // 2), (x + width // 2, y + height - 3)]
+        return all(shot.pixel(*xy) == WINDOW_BACKGROUND for xy in edges)
+
+    def refuse_presses(self, x, wayland, app, output):
+        """Presses the output's five targets; checks the start message and
+        the refusals on standard error and that nothing else was said."""
+        # The message comes before the windows show.
+        self.assertEqual(len(app.stderr_lines), 1, app.describe())
+        notice = app.stderr_lines[0]
+        for words in ("Wayland", "xinput", "udev rule", "Log in to an X11 session"):
+            self.assertIn(words, notice)
+        for tx, ty in TARGETS[:PRESSES]:
+            wayland.press(output, tx, ty)
+
+        def refused():
+            if app.stdout_lines:
+                raise AssertionError("a press was taken\n" + app.describe())
+            return len(app.stderr_lines) >= 1 + PRESSES
+
+        wait_until(refused, "%d refused presses" % PRESSES)
+        for line in app.stderr_lines[1:]:
+            self.assertTrue(line.startswith("ostrevan: press ignored: "), line)
+            self.assertIn("Wayland", line)
+
+    def test_on_xwayland_presses_are_refused_and_a_close_ends_it(self):
+        x, wayland, app = self.start(native=False)
+        # weston's window manager for X programs may stack both windows on one output.
+        output = self.wait_until_shown(
+            x, wayland, app, lambda shot: next((n + 1 for n in range(wayland.count) if self.covered(shot, wayland, n)), 0),
+            "an output covered by a window of the program") - 1
+        self.refuse_presses(x, wayland, app, output)
+        shown = [w for w in x.windows(app.pid, display=wayland.xwayland_display) if w.viewable]
+        self.assertEqual(len(shown), wayland.count, app.describe())
+        x.close(shown[0], display=wayland.xwayland_display)
+        self.assertEqual(app.wait(), 0, app.describe())
+        self.assertEqual(app.stdout_lines, [])
+        self.assertEqual(len(app.stderr_lines), 1 + PRESSES, app.describe())
+
+    def test_as_a_wayland_client_each_window_is_on_its_monitor_and_presses_are_refused(self):
+        x, wayland, app = self.start(native=True)
+
+        # Each window full screen on its own output: the targets on output 1, none on output 0.
+        def placed(shot):
+            seen = (self.covered(shot, wayland, 0), screen_check.missing_crosses(shot, wayland.monitor(0)),
+                    self.covered(shot, wayland, 1), screen_check.missing_crosses(shot, wayland.monitor(1)))
+            return seen == (True, [1, 2, 3, 4, 5], True, []) or (False, seen)
+
+        self.wait_until_shown(x, wayland, app, placed, "a window on each output, the targets on output 1")
+        self.refuse_presses(x, wayland, app, 1)
+        # weston offers no way to close a window from outside: the program ends by a signal.
+        os.kill(app.pid, signal.SIGTERM)
+        self.assertIn(app.wait(), (-signal.SIGTERM, 128 + signal.SIGTERM), app.describe())
+        self.assertEqual(app.stdout_lines, [])
+        self.assertEqual(len(app.stderr_lines), 1 + PRESSES, app.describe())
+
+if __name__ == "__main__":
+    xharness.main()
