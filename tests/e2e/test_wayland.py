@@ -5,7 +5,10 @@ start, refuses every press naming Wayland, prints nothing on standard output
 and ends as usual."""
 
 import os
+import shutil
 import signal
+import subprocess
+import tempfile
 
 import reference
 import screen_check
@@ -88,6 +91,8 @@ class OnWayland(xharness.SessionTestCase):
         def placed(shot):
             seen = (self.covered(shot, wayland, 0), screen_check.missing_crosses(shot, wayland.monitor(0)),
                     self.covered(shot, wayland, 1), screen_check.missing_crosses(shot, wayland.monitor(1)))
+            if not seen[1]:
+                raise AssertionError("the targets show on output 0: %s\n%s" % (seen, app.describe()))
             return seen == (True, [1, 2, 3, 4, 5], True, []) or (False, seen)
 
         self.wait_until_shown(x, wayland, app, placed, "a window on each output, the targets on output 1")
@@ -97,6 +102,27 @@ class OnWayland(xharness.SessionTestCase):
         self.assertIn(app.wait(), (-signal.SIGTERM, 128 + signal.SIGTERM), app.describe())
         self.assertEqual(app.stdout_lines, [])
         self.assertEqual(len(app.stderr_lines), 1 + PRESSES, app.describe())
+
+class AskedForWaylandOnly(xharness.SessionTestCase):
+    def test_the_failure_names_gdk_backend_not_the_x_server_that_answers(self):
+        x = self.session(OUTER)
+        runtime_dir = tempfile.mkdtemp(prefix="ostrevan-wayland-")
+        self.addCleanup(shutil.rmtree, runtime_dir)
+        advice = ".\nostrevan needs X11: start it with GDK_BACKEND unset or set to x11.\n"
+        cases = [
+            ({}, ": WAYLAND_DISPLAY is not set, and no Wayland compositor answers on wayland-0"),
+            ({"WAYLAND_DISPLAY": "wayland-9"}, ": no Wayland compositor answers on wayland-9"),
+        ]
+        for extra, why in cases:
+            with self.subTest(extra=extra):
+                env = x.env(dict(extra, GDK_BACKEND="wayland", XDG_RUNTIME_DIR=runtime_dir))
+                done = subprocess.run([os.environ["OSTREVAN"]], env=env, capture_output=True, text=True,
+                                      timeout=60, stdin=subprocess.DEVNULL)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, "ostrevan: GDK_BACKEND=wayland asks GTK for no X11 display, and it "
+                                              "opened none of those" + why + advice)
+                self.assertEqual(done.stdout, "")
+
 
 if __name__ == "__main__":
     xharness.main()
