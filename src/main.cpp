@@ -66,17 +66,14 @@ bool parse_command_line(int& argc, char**& argv) {
     return true;
 }
 
+std::optional<std::string> optional_text(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
 // What GTK was asked to open: its backends, and the display of each.
 ostrevan::DisplayRequest display_request() {
-    const auto variable = [](const char* name) {
-        const char* value = g_getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    const char* display = gdk_get_display_arg_name();
-    if (display == nullptr) {
-        display = g_getenv("DISPLAY");
-    }
-    return {variable("GDK_BACKEND"), display ? display : "", variable("WAYLAND_DISPLAY")};
+    return {optional_text(g_getenv("GDK_BACKEND")), optional_text(gdk_get_display_arg_name()),
+            optional_text(g_getenv("DISPLAY")), optional_text(g_getenv("WAYLAND_DISPLAY"))};
 }
 
 }  // namespace

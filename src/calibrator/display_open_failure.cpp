@@ -26,6 +26,7 @@ bool lists(const std::vector<std::string_view>& entries, std::string_view wanted
 }  // namespace
 
 std::string display_open_failure(const DisplayRequest& request) {
+    const auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
     // GDK tries its X11 backend when GDK_BACKEND is unset or names it, by name or as "*".
     if (request.backends) {
         const std::vector<std::string_view> entries = list_entries(*request.backends);
@@ -38,19 +39,21 @@ std::string display_open_failure(const DisplayRequest& request) {
                 "GDK_BACKEND=" + *request.backends + " asks GTK for no X11 display, and it opened none of those";
             if (lists(entries, "wayland")) {
                 // GDK's Wayland backend falls back to wayland-0, as every Wayland client does.
-                message += request.wayland_display && !request.wayland_display->empty()
-                               ? ": no Wayland compositor answers on " + *request.wayland_display
-                               : ": WAYLAND_DISPLAY is not set, and no Wayland compositor answers on wayland-0";
+                message += given(request.display_option)    ? ": no Wayland compositor answers on " + *request.display_option
+                           : given(request.wayland_display) ? ": no Wayland compositor answers on " + *request.wayland_display
+                                                            : ": WAYLAND_DISPLAY is not set, and no Wayland compositor "
+                                                              "answers on wayland-0";
             }
             return message + advice;
         }
     }
-    if (request.display.empty()) {
+    const std::optional<std::string>& x_display = given(request.display_option) ? request.display_option : request.display;
+    if (!given(x_display)) {
         return "no display: DISPLAY is not set and no --display was given.\n"
                "Start ostrevan on an X11 desktop, or try it without one: 'make demo' in its source tree\n"
                "runs a calibration on a private X server.";
     }
-    return "no X server answers on " + request.display;
+    return "no X server answers on " + *x_display;
 }
 
 }  // namespace ostrevan

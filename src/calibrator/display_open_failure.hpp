@@ -8,9 +8,12 @@
 
 namespace ostrevan {
 
+// GTK's --display option names the display of whichever backend opens it, the X server or the
+// Wayland compositor; without it each backend reads its own variable.
 struct DisplayRequest {
     std::optional<std::string> backends;         // GDK_BACKEND, when it is set: a comma-separated list, * for any
-    std::string display;                         // the --display option, else DISPLAY; empty when neither is given
+    std::optional<std::string> display_option;   // --display, when it is given
+    std::optional<std::string> display;          // DISPLAY, when it is set
     std::optional<std::string> wayland_display;  // WAYLAND_DISPLAY, when it is set
 };
 

@@ -63,33 +63,39 @@ TEST(DisplayOpenFailure, NamesWhatGtkWasAskedFor) {
         DisplayRequest request;
         std::string message;
     };
+    const std::optional<std::string> unset;
+    const std::string no_x11 = "GDK_BACKEND=wayland asks GTK for no X11 display, and it opened none of those";
     const Case cases[] = {
-        {{std::nullopt, "", std::nullopt}, no_display},
-        {{std::nullopt, ":0", std::nullopt}, "no X server answers on :0"},
-        {{std::nullopt, ":0", "wayland-0"}, "no X server answers on :0"},
-        {{"x11", ":1", std::nullopt}, "no X server answers on :1"},
-        {{"wayland,x11", ":1", "wayland-0"}, "no X server answers on :1"},
-        {{"*", "", std::nullopt}, no_display},
-        {{"wayland", ":0", "wayland-1"},
-         "GDK_BACKEND=wayland asks GTK for no X11 display, and it opened none of those: no Wayland compositor "
-         "answers on wayland-1" + advice},
-        {{"wayland", "", std::nullopt},
-         "GDK_BACKEND=wayland asks GTK for no X11 display, and it opened none of those: WAYLAND_DISPLAY is not "
-         "set, and no Wayland compositor answers on wayland-0" + advice},
-        {{"wayland", ":0", ""},
-         "GDK_BACKEND=wayland asks GTK for no X11 display, and it opened none of those: WAYLAND_DISPLAY is not "
-         "set, and no Wayland compositor answers on wayland-0" + advice},
-        {{"broadway", ":0", std::nullopt},
+        // GDK_BACKEND, --display, DISPLAY, WAYLAND_DISPLAY
+        {{unset, unset, unset, unset}, no_display},
+        {{unset, unset, "", unset}, no_display},
+        {{unset, "", unset, unset}, no_display},
+        {{unset, unset, ":0", unset}, "no X server answers on :0"},
+        {{unset, unset, ":0", "wayland-0"}, "no X server answers on :0"},
+        {{unset, ":9", ":0", unset}, "no X server answers on :9"},
+        {{unset, ":9", unset, unset}, "no X server answers on :9"},
+        {{"x11", unset, ":1", unset}, "no X server answers on :1"},
+        {{"wayland,x11", unset, ":1", "wayland-0"}, "no X server answers on :1"},
+        {{"*", unset, unset, unset}, no_display},
+        {{"wayland", unset, ":0", "wayland-1"}, no_x11 + ": no Wayland compositor answers on wayland-1" + advice},
+        {{"wayland", unset, unset, unset},
+         no_x11 + ": WAYLAND_DISPLAY is not set, and no Wayland compositor answers on wayland-0" + advice},
+        {{"wayland", unset, ":0", ""},
+         no_x11 + ": WAYLAND_DISPLAY is not set, and no Wayland compositor answers on wayland-0" + advice},
+        // --display names the compositor's socket to GDK's Wayland backend.
+        {{"wayland", "wayland-7", ":0", "wayland-1"}, no_x11 + ": no Wayland compositor answers on wayland-7" + advice},
+        {{"broadway", unset, ":0", unset},
          "GDK_BACKEND=broadway asks GTK for no X11 display, and it opened none of those" + advice},
-        {{"broadway,wayland", ":0", "/run/user/1000/wayland-0"},
+        {{"broadway,wayland", unset, ":0", "/run/user/1000/wayland-0"},
          "GDK_BACKEND=broadway,wayland asks GTK for no X11 display, and it opened none of those: no Wayland "
          "compositor answers on /run/user/1000/wayland-0" + advice},
-        {{"", ":0", std::nullopt}, "GDK_BACKEND is set but empty, so GTK tried no display at all" + advice},
+        {{"", unset, ":0", unset}, "GDK_BACKEND is set but empty, so GTK tried no display at all" + advice},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(display_open_failure(c.request), c.message)
-            << "GDK_BACKEND " << c.request.backends.value_or("(unset)") << ", display '" << c.request.display
-            << "', WAYLAND_DISPLAY " << c.request.wayland_display.value_or("(unset)");
+            << "GDK_BACKEND " << c.request.backends.value_or("(unset)") << ", --display "
+            << c.request.display_option.value_or("(none)") << ", DISPLAY " << c.request.display.value_or("(unset)")
+            << ", WAYLAND_DISPLAY " << c.request.wayland_display.value_or("(unset)");
     }
 }
 
