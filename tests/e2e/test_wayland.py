@@ -24,7 +24,7 @@ TARGETS = [(int(tx), int(ty)) for tx, ty in reference.targets(OUTPUT)[1]]
 
 class OnWayland(xharness.SessionTestCase):
     def start(self, native):
-        x = self.session(OUTER)
+        x = self.session(OUTER, window_manager=False)
         wayland = WestonSession(x).__enter__()
         self.addCleanup(wayland.__exit__, None, None, None)
         app = wayland.start([os.environ["OSTREVAN"]], native=native)

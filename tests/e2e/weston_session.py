@@ -2,7 +2,7 @@
 on a private X server of the harness (each of its outputs a window there)
 and Xwayland for X programs, as a Wayland desktop has it.
 
-    x = self.session(OUTER)
+    x = self.session(OUTER, window_manager=False)
     with WestonSession(x, outputs=2) as wayland:
         app = wayland.start([PROGRAM], native=True)
         wayland.press(1, 80, 60)
@@ -24,11 +24,12 @@ import xharness
 from xharness import App, wait_until
 
 OUTPUT_SIZE = (640, 480)
-"""Each output's size in pixels: small, so that the outer server's window
-manager places the output windows side by side without overlap."""
+"""Each output's size in pixels."""
 
 OUTER = [(1920, 1080, 0, 0)]
-"""The outer X server: one monitor with room for the output windows."""
+"""The outer X server: one monitor with room for the output windows side by
+side. No window manager may run there, so that each goes where it is moved
+(weston opens them all at the top left corner)."""
 
 
 class WestonSession:
@@ -89,22 +90,35 @@ class WestonSession:
             if self._weston.poll() is not None:
                 raise RuntimeError("weston exited with status %d\n%s" % (self._weston.returncode, self.log_tail()))
 
+        def output_windows():
+            """{output: (window id, (x, y))}: xwininfo gives each window's
+            absolute position last, "WxH+X+Y  +ABSX+ABSY"."""
+            tree = self.x.run(["xwininfo", "-root", "-tree"]).stdout
+            return dict((int(n), (int(wid, 16), (int(ax), int(ay)))) for wid, n, ax, ay in re.findall(
+                r'^\s*(0x[0-9a-f]+) "Weston Compositor - screen(\d+)".*\s\+(-?\d+)\+(-?\d+)$', tree, re.M))
+
         def ready():
             running()
             listening = re.search(r"xserver listening on display (:\d+)", self.log_tail(lines=None))
             if not listening or not os.path.exists(self._path("wayland-0")):
                 return False
             self.xwayland_display = listening.group(1)
-            # xwininfo gives each window's absolute position last: "WxH+X+Y  +ABSX+ABSY".
-            tree = self.x.run(["xwininfo", "-root", "-tree"]).stdout
-            found = dict((int(n), (int(ax), int(ay))) for n, ax, ay in re.findall(
-                r'"Weston Compositor - screen(\d+)".*\s\+(-?\d+)\+(-?\d+)$', tree, re.M))
-            if sorted(found) != list(range(self.count)):
-                return False, sorted(found)
-            return [found[n] for n in range(self.count)]
+            found = output_windows()
+            return [found[n][0] for n in range(self.count)] if sorted(found) == list(range(self.count)) \
+                else (False, sorted(found))
+
+        def placed():
+            running()
+            at = [output_windows()[n][1] for n in range(self.count)]
+            return at == self.origins or (False, at)
 
         try:
-            self.origins = wait_until(ready, "weston's outputs and its Xwayland display")
+            windows = wait_until(ready, "weston's output windows and its Xwayland display")
+            # Side by side, in output order, as weston lays its outputs out.
+            self.origins = [(n * width, 0) for n in range(self.count)]
+            for wid, (ox, oy) in zip(windows, self.origins):
+                self.x.run([os.environ["XPRESS"], "move", str(wid), str(ox), str(oy)])
+            wait_until(placed, "weston's output windows side by side")
         except xharness.HarnessTimeout:
             raise RuntimeError("weston did not come up\n" + self.log_tail()) from None
 
