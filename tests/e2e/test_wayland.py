@@ -17,6 +17,8 @@ from weston_session import OUTER, WestonSession, OUTPUT_SIZE
 from xharness import WINDOW_BACKGROUND, wait_until
 
 PRESSES = 5
+PROBES = 10  # presses that may be lost before one reaches the program
+PROBE_WAIT = 1.0  # seconds for each to show
 OUTPUT = OUTPUT_SIZE + (0, 0)
 # The five targets of an output, in its own pixels.
 TARGETS = [(int(tx), int(ty)) for tx, ty in reference.targets(OUTPUT)[1]]
@@ -43,29 +45,50 @@ class OnWayland(xharness.SessionTestCase):
     def covered(self, shot, wayland, output):
         """Whether one of the program's windows covers the output, painted
         to its edges: the middle of each, since weston draws its pointer and
-        rounds the corners of its own surfaces."""
+        rounds the corners of its own surfaces; not the top, where weston's
+        panel may stay above a window that is not the active one."""
         width, height, x, y = wayland.monitor(output)
-        edges = [(x + width // 2, y + 2), (x + 2, y + height // 2),
-                 (x + width - 3, y + height // 2), (x + width // 2, y + height - 3)]
+        edges = [(x + 2, y + height // 2), (x + width - 3, y + height // 2), (x + width // 2, y + height - 3)]
         return all(shot.pixel(*xy) == WINDOW_BACKGROUND for xy in edges)
 
-    def refuse_presses(self, x, wayland, app, output):
-        """Presses the output's five targets; checks the start message and
-        the refusals on standard error and that nothing else was said."""
+    def reach_the_program(self, wayland, app, output):
+        """weston may drop the first presses into a window that it has only
+        just shown: presses a spot of the output away from the targets until
+        one reaches the program, which says so on standard error."""
+        width, height = OUTPUT_SIZE
+        for _ in range(PROBES):
+            said = len(app.stderr_lines)
+            wayland.press(output, width // 2, height - 20)
+            try:
+                return wait_until(lambda: len(app.stderr_lines) > said, "the press to reach the program", PROBE_WAIT)
+            except xharness.HarnessTimeout:
+                pass
+        raise AssertionError("no press reached the program\n" + app.describe())
+
+    def refuse_presses(self, wayland, app, output):
+        """Checks the start message, presses the output's five targets and
+        checks that each is refused, naming Wayland."""
         # The message comes before the windows show.
         self.assertEqual(len(app.stderr_lines), 1, app.describe())
         notice = app.stderr_lines[0]
         for words in ("Wayland", "xinput", "udev rule", "Log in to an X11 session"):
             self.assertIn(words, notice)
+        self.reach_the_program(wayland, app, output)
+        said = len(app.stderr_lines)
         for tx, ty in TARGETS[:PRESSES]:
             wayland.press(output, tx, ty)
 
         def refused():
             if app.stdout_lines:
                 raise AssertionError("a press was taken\n" + app.describe())
-            return len(app.stderr_lines) >= 1 + PRESSES
+            return len(app.stderr_lines) >= said + PRESSES or (False, app.stderr_lines[said:])
 
         wait_until(refused, "%d refused presses" % PRESSES)
+        self.assert_only_refusals(app)
+
+    def assert_only_refusals(self, app):
+        """After the start message, standard error has refusals alone, each
+        naming Wayland."""
         for line in app.stderr_lines[1:]:
             self.assertTrue(line.startswith("ostrevan: press ignored: "), line)
             self.assertIn("Wayland", line)
@@ -76,13 +99,13 @@ class OnWayland(xharness.SessionTestCase):
         output = self.wait_until_shown(
             x, wayland, app, lambda shot: next((n + 1 for n in range(wayland.count) if self.covered(shot, wayland, n)), 0),
             "an output covered by a window of the program") - 1
-        self.refuse_presses(x, wayland, app, output)
+        self.refuse_presses(wayland, app, output)
         shown = [w for w in x.windows(app.pid, display=wayland.xwayland_display) if w.viewable]
         self.assertEqual(len(shown), wayland.count, app.describe())
         x.close(shown[0], display=wayland.xwayland_display)
         self.assertEqual(app.wait(), 0, app.describe())
         self.assertEqual(app.stdout_lines, [])
-        self.assertEqual(len(app.stderr_lines), 1 + PRESSES, app.describe())
+        self.assert_only_refusals(app)
 
     def test_as_a_wayland_client_each_window_is_on_its_monitor_and_presses_are_refused(self):
         x, wayland, app = self.start(native=True)
@@ -96,12 +119,13 @@ class OnWayland(xharness.SessionTestCase):
             return seen == (True, [1, 2, 3, 4, 5], True, []) or (False, seen)
 
         self.wait_until_shown(x, wayland, app, placed, "a window on each output, the targets on output 1")
-        self.refuse_presses(x, wayland, app, 1)
+        self.refuse_presses(wayland, app, 1)
         # weston offers no way to close a window from outside: the program ends by a signal.
         os.kill(app.pid, signal.SIGTERM)
         self.assertIn(app.wait(), (-signal.SIGTERM, 128 + signal.SIGTERM), app.describe())
         self.assertEqual(app.stdout_lines, [])
-        self.assertEqual(len(app.stderr_lines), 1 + PRESSES, app.describe())
+        self.assert_only_refusals(app)
+
 
 class AskedForWaylandOnly(xharness.SessionTestCase):
     def test_the_failure_names_gdk_backend_not_the_x_server_that_answers(self):

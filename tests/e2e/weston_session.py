@@ -16,7 +16,6 @@ weston ends.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 
@@ -119,8 +118,8 @@ class WestonSession:
             for wid, (ox, oy) in zip(windows, self.origins):
                 self.x.run([os.environ["XPRESS"], "move", str(wid), str(ox), str(oy)])
             wait_until(placed, "weston's output windows side by side")
-        except xharness.HarnessTimeout:
-            raise RuntimeError("weston did not come up\n" + self.log_tail()) from None
+        except xharness.HarnessTimeout as timeout:
+            raise RuntimeError("weston did not come up: %s\n%s" % (timeout, self.log_tail())) from None
 
     def env(self, native):
         """The environment of a client: a Wayland client's as a Wayland
@@ -149,7 +148,3 @@ class WestonSession:
         """Where the output shows on the outer server, (width, height, x, y)
         in its desktop pixels."""
         return OUTPUT_SIZE + self.origins[output]
-
-    def stop(self, app, sig=signal.SIGTERM):
-        os.killpg(app.pid, sig)
-        return app.wait()
