@@ -96,9 +96,10 @@ class OnWayland(xharness.SessionTestCase):
     def test_on_xwayland_presses_are_refused_and_a_close_ends_it(self):
         x, wayland, app = self.start(native=False)
         # weston's window manager for X programs may stack both windows on one output.
-        output = self.wait_until_shown(
-            x, wayland, app, lambda shot: next((n + 1 for n in range(wayland.count) if self.covered(shot, wayland, n)), 0),
-            "an output covered by a window of the program") - 1
+        def covered_outputs(shot):
+            return [n for n in range(wayland.count) if self.covered(shot, wayland, n)]
+
+        output = self.wait_until_shown(x, wayland, app, covered_outputs, "an output covered by a window of the program")[0]
         self.refuse_presses(wayland, app, output)
         shown = [w for w in x.windows(app.pid, display=wayland.xwayland_display) if w.viewable]
         self.assertEqual(len(shown), wayland.count, app.describe())
