@@ -28,8 +28,8 @@ gboolean on_press(GtkWidget*, GdkEventButton*, gpointer area) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     std::vector<GtkWidget*> windows;
-    for (const ostrevan::Rect& monitor : ostrevan::monitor_geometries(gdk_display_get_default())) {
-        const ostrevan::MonitorWindow window = ostrevan::make_monitor_window(monitor);
+    for (const ostrevan::MonitorWindow& window :
+         ostrevan::make_monitor_windows(ostrevan::monitor_geometries(gdk_display_get_default()))) {
         g_signal_connect(window.box, "button-press-event", G_CALLBACK(on_press), window.area);
         g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         windows.push_back(window.window);

@@ -17,6 +17,8 @@ add_library(ostrevan_core STATIC
   ${ostrevan_src}/matrix/matrix3.cpp
   ${ostrevan_src}/calibrator/calibration_matrix.cpp
   ${ostrevan_src}/calibrator/device_choice.cpp
+  ${ostrevan_src}/calibrator/display_open_failure.cpp
+  ${ostrevan_src}/calibrator/display_session.cpp
   ${ostrevan_src}/calibrator/layout.cpp
   ${ostrevan_src}/calibrator/line_queue.cpp
   ${ostrevan_src}/calibrator/overlay.cpp

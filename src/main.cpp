@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "calibrator/calibrator.hpp"
+#include "calibrator/display_open_failure.hpp"
+#include "calibrator/standard_streams.hpp"
 #include "gl_off.hpp"
 #include "x_errors.hpp"
 
@@ -64,6 +68,16 @@ bool parse_command_line(int& argc, char**& argv) {
     return true;
 }
 
+std::optional<std::string> optional_text(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// What GTK was asked to open: its backends, and the display of each.
+ostrevan::DisplayRequest display_request() {
+    return {optional_text(g_getenv("GDK_BACKEND")), optional_text(gdk_get_display_arg_name()),
+            optional_text(g_getenv("DISPLAY")), optional_text(g_getenv("WAYLAND_DISPLAY"))};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,19 +90,7 @@ int main(int argc, char** argv) {
         return usage_error;
     }
     if (!gtk_init_check(&argc, &argv)) {
-        const char* name = gdk_get_display_arg_name();
-        if (name == nullptr) {
-            name = g_getenv("DISPLAY");
-        }
-        if (name == nullptr || *name == '\0') {
-            std::fputs(
-                "ostrevan: no display: DISPLAY is not set and no --display was given.\n"
-                "Start ostrevan on an X11 desktop, or try it without one: 'make demo' in its source tree\n"
-                "runs a calibration on a private X server.\n",
-                stderr);
-        } else {
-            std::fprintf(stderr, "ostrevan: no X server answers on %s\n", name);
-        }
+        std::fprintf(stderr, "ostrevan: %s\n", ostrevan::display_open_failure(display_request()).c_str());
         return 1;
     }
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
     try {
         ostrevan::entry_point();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ostrevan: %s\n", error.what());
+        // After whatever start-up said before it, in order.
+        ostrevan::report_error(error.what());
+        ostrevan::finish_standard_streams();
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "calibrator/canvas_paint.hpp"
+#include "calibrator/display_session_probe.hpp"
 #include "calibrator/monitor_window.hpp"
 #include "calibrator/program_end.hpp"
 #include "calibrator/report.hpp"
@@ -52,6 +53,10 @@ Calibrator::Calibrator(int n, double a) {
     if (display == nullptr) {
         throw std::runtime_error("no display: start ostrevan on an X11 desktop (is DISPLAY set?)");
     }
+    session = probe_display_session(display);
+    if (const std::optional<std::string> notice = session_notice(session)) {
+        report_error(*notice);
+    }
     const std::vector<Rect> monitors = monitor_geometries(display);
     if (monitors.empty()) {
         throw std::runtime_error("the display reports no monitor, so there is nothing to calibrate");
@@ -64,8 +69,9 @@ Calibrator::Calibrator(int n, double a) {
     watch_device_removals(display);
     layout_notice.watch(display, monitors);
 
-    for (std::size_t m = 0; m < monitors.size(); ++m) {
-        const MonitorWindow window = make_monitor_window(monitors[m]);
+    const std::vector<MonitorWindow> monitor_windows = make_monitor_windows(monitors);
+    for (std::size_t m = 0; m < monitor_windows.size(); ++m) {
+        const MonitorWindow& window = monitor_windows[m];
         windows.push_back(window.window);
         draws.push_back(window.area);
         g_signal_connect(window.window, "destroy", signal_callback<&Calibrator::on_window_destroyed>(), this);
@@ -92,6 +98,9 @@ void Calibrator::main() {
 // its block, and its touches are gone: the repaint shows that at once, so that the screen does
 // not promise a completed set at the next touch.
 gboolean Calibrator::Canvas::on_click(GtkWidget*, GdkEventButton* event) {
+    if (const std::optional<std::string> refusal = press_refusal(calibrator->session)) {
+        throw std::runtime_error(*refusal);
+    }
     const GdkEvent* press = reinterpret_cast<const GdkEvent*>(event);
     const DeviceRecord device = source_device_record(press);
     CalibratorState& state = calibrator->state;

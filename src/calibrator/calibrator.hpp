@@ -11,6 +11,7 @@
 
 #include "calibrator/calibrator_state.hpp"
 #include "calibrator/display_layout.hpp"
+#include "calibrator/display_session.hpp"
 
 namespace ostrevan {
 
@@ -47,6 +48,7 @@ private:
     // A window closed: close them all.
     void on_window_destroyed(GtkWidget* window);
 
+    DisplaySession session;           // presses are taken on X11 only
     CalibratorState state;            // the layout, POINTS, MATRICES, DEVICES
     std::vector<GtkWidget*> windows;  // one per monitor, in monitor order; they live as long as the process
     std::vector<GtkWidget*> draws;    // the drawing area inside each window

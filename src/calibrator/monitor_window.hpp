@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "calibrator/geometry.hpp"
 
 namespace ostrevan {
@@ -16,8 +18,11 @@ struct MonitorWindow {
     GtkWidget* area;    // the drawing area inside the box, which is painted
 };
 
-// A hidden top-level window that comes up covering `monitor` (desktop pixels), holding an event
-// box with a drawing area.
-MonitorWindow make_monitor_window(const Rect& monitor);
+// A hidden top-level window that comes up covering `monitor` (desktop pixels), the display's
+// monitor number `index`, holding an event box with a drawing area.
+MonitorWindow make_monitor_window(const Rect& monitor, int index);
+
+// A window for each of `monitors`, the display's monitors in monitor order.
+std::vector<MonitorWindow> make_monitor_windows(const std::vector<Rect>& monitors);
 
 }  // namespace ostrevan

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<GtkWidget*> windows;
-    for (const ostrevan::Rect& monitor : ostrevan::monitor_geometries(gdk_display_get_default())) {
-        const ostrevan::MonitorWindow window = ostrevan::make_monitor_window(monitor);
+    for (const ostrevan::MonitorWindow& window :
+         ostrevan::make_monitor_windows(ostrevan::monitor_geometries(gdk_display_get_default()))) {
         g_signal_connect(window.box, "button-press-event", G_CALLBACK(on_press), nullptr);
         g_signal_connect(window.area, "draw", G_CALLBACK(on_draw), nullptr);
         g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -639,11 +639,13 @@ class XSession:
 
     # Windows.
 
-    def windows(self, pid=None):
+    def windows(self, pid=None, display=None):
         """The top-level client windows (optionally only those whose
-        _NET_WM_PID is pid), as Window records with desktop geometry."""
+        _NET_WM_PID is pid), as Window records with desktop geometry; of
+        another X server (display) when given, such as a nested one."""
         found = []
-        for line in self.run([self._xpress, "windows"]).stdout.splitlines():
+        env = {"DISPLAY": display} if display else None
+        for line in self.run([self._xpress, "windows"], env=env).stdout.splitlines():
             wid, wpid, viewable, x, y, width, height = line.split()
             window = Window(int(wid, 16), int(wpid), viewable == "1",
                             int(x), int(y), int(width), int(height))
@@ -669,10 +671,12 @@ class XSession:
 
         return wait_until(matched, "windows at %s" % wanted, timeout, watch=(self, app))
 
-    def close(self, window):
+    def close(self, window, display=None):
         """Asks the window's client to close it, as a window manager's close
-        button does (WM_DELETE_WINDOW). window is a Window or its id."""
-        self.run([self._xpress, "close", str(getattr(window, "id", window))])
+        button does (WM_DELETE_WINDOW). window is a Window or its id, on
+        another X server (display) when given."""
+        self.run([self._xpress, "close", str(getattr(window, "id", window))],
+                 env={"DISPLAY": display} if display else None)
 
     # Input.
 

@@ -10,6 +10,9 @@
  *   xpress close WINDOW
  *       Asks a client to close its top-level window the way a window manager
  *       does: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+ *   xpress move WINDOW X Y
+ *       Moves a top-level window to desktop pixel (X, Y): where no window
+ *       manager runs, it goes there as asked.
  *   xpress windows
  *       Lists the top-level client windows, one line each:
  *       ID PID VIEWABLE X Y WIDTH HEIGHT
@@ -69,6 +72,7 @@ static int usage(void) {
     fputs(
         "usage: xpress press X Y [--master ID] [--button N]\n"
         "       xpress close WINDOW\n"
+        "       xpress move WINDOW X Y\n"
         "       xpress windows\n"
         "       xpress devices\n"
         "       xpress presses < LINES\n"
@@ -251,6 +255,14 @@ static int close_window(Display* dpy, int argc, char** argv) {
     return finish(dpy);
 }
 
+static int move_window(Display* dpy, int argc, char** argv) {
+    long window, x, y;
+    if (argc != 3 || !parse_long(argv[0], &window) || !parse_long(argv[1], &x) || !parse_long(argv[2], &y))
+        return usage();
+    XMoveWindow(dpy, (Window)window, (int)x, (int)y);
+    return finish(dpy);
+}
+
 static int has_property(Display* dpy, Window window, Atom property) {
     int count = 0;
     Atom* atoms = XListProperties(dpy, window, &count);
@@ -332,6 +344,8 @@ int main(int argc, char** argv) {
         return press(dpy, argc - 2, argv + 2);
     if (strcmp(command, "close") == 0)
         return close_window(dpy, argc - 2, argv + 2);
+    if (strcmp(command, "move") == 0)
+        return move_window(dpy, argc - 2, argv + 2);
     if (strcmp(command, "windows") == 0)
         return windows(dpy, argc - 2);
     if (strcmp(command, "devices") == 0)
