@@ -54,10 +54,11 @@ Matrix3 desktop_fractions(const Matrix3& a, Size desktop) {
 // device's range; the X server then applies the device's Coordinate Transformation Matrix M,
 // which gives fractions of its screen, and scales them by S = diag(sw, sh, 1), the screen's
 // (root window's) size, into desktop pixels. The root may be larger than the monitors' bounding
-// box (xrandr leaves such roots after monitors move), and then only S is right. With libinput's current matrix C0, a
-// device position u shows at desktop pixel S·M·C0·u. The pixel matrix A maps where the touches landed onto where they
-// should have landed, both in desktop pixels. With C in place of C0, a touch that shows at S·M·C0·u must show at
-// A·S·M·C0·u, so S·M·C = A·S·M·C0 and
+// box (xrandr leaves such roots after monitors move), and then only S is right. With libinput's
+// current matrix C0, a device position u shows at desktop pixel S·M·C0·u. The pixel matrix A
+// maps where the touches landed onto where they should have landed, both in desktop pixels.
+// With C in place of C0, a touch that shows at S·M·C0·u must show at A·S·M·C0·u, so
+// S·M·C = A·S·M·C0 and
 //
 //     C = (S·M)⁻¹·A·(S·M)·C0 = M⁻¹·(S⁻¹·A·S)·M·C0.
 //

@@ -78,7 +78,8 @@ Calibrator::Calibrator(int n, double a) {
 
         Canvas& canvas = canvases.emplace_back(Canvas{this, static_cast<int>(m)});
         g_signal_connect(window.box, "button-press-event", signal_callback<&Canvas::on_click>(), &canvas);
-        const bool shows_targets = state.layout.calibration && static_cast<std::size_t>(state.layout.calibration_index) == m;
+        const bool shows_targets =
+            state.layout.calibration && static_cast<std::size_t>(state.layout.calibration_index) == m;
         g_signal_connect(window.area, "draw",
                          shows_targets ? signal_callback<&Canvas::on_draw_main>() : signal_callback<&Canvas::on_draw>(),
                          &canvas);

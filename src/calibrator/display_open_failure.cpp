@@ -39,15 +39,17 @@ std::string display_open_failure(const DisplayRequest& request) {
                 "GDK_BACKEND=" + *request.backends + " asks GTK for no X11 display, and it opened none of those";
             if (lists(entries, "wayland")) {
                 // GDK's Wayland backend falls back to wayland-0, as every Wayland client does.
-                message += given(request.display_option)    ? ": no Wayland compositor answers on " + *request.display_option
-                           : given(request.wayland_display) ? ": no Wayland compositor answers on " + *request.wayland_display
-                                                            : ": WAYLAND_DISPLAY is not set, and no Wayland compositor "
-                                                              "answers on wayland-0";
+                message +=
+                    given(request.display_option)    ? ": no Wayland compositor answers on " + *request.display_option
+                    : given(request.wayland_display) ? ": no Wayland compositor answers on " + *request.wayland_display
+                                                     : ": WAYLAND_DISPLAY is not set, and no Wayland compositor "
+                                                       "answers on wayland-0";
             }
             return message + advice;
         }
     }
-    const std::optional<std::string>& x_display = given(request.display_option) ? request.display_option : request.display;
+    const std::optional<std::string>& x_display =
+        given(request.display_option) ? request.display_option : request.display;
     if (!given(x_display)) {
         return "no display: DISPLAY is not set and no --display was given.\n"
                "Start ostrevan on an X11 desktop, or try it without one: 'make demo' in its source tree\n"

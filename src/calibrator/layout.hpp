@@ -42,6 +42,7 @@ struct MonitorLayout {
 // The layout of `monitors` on an X screen of `root` size (by default just the monitors' bounding
 // box), with monitor n as the calibration monitor and margin divisor a. Throws when there is no
 // monitor.
-MonitorLayout monitor_layout(const std::vector<Rect>& monitors, int n, double a, std::optional<Size> root = std::nullopt);
+MonitorLayout monitor_layout(const std::vector<Rect>& monitors, int n, double a,
+                             std::optional<Size> root = std::nullopt);
 
 }  // namespace ostrevan

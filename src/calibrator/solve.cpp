@@ -133,7 +133,8 @@ Solved solve(const TouchList& tp, const CalibratorState& state, const DevicePipe
         const DesktopOffset offset = desktop_offset(monitor.monitor_geometry, state.layout.screen_size);
         solved.progress.push_back(offsets_line(offset.dx, offset.dy));
 
-        const Matrix3 calibration = calibration_matrix(plain(c), state.layout.root_size, pipeline.mapping, pipeline.current);
+        const Matrix3 calibration =
+            calibration_matrix(plain(c), state.layout.root_size, pipeline.mapping, pipeline.current);
         const double delta =
             std::pow(std::pow(element(cp5, 0, 0) - sp[4].x, 2.0) + std::pow(element(cp5, 1, 0) - sp[4].y, 2.0), 0.5);
         solved.outcome = ResultRecord{delta, matrix_text(calibration.numbers())};

@@ -1,10 +1,11 @@
 // What the calibrator says about the display it got or could not get: an Xwayland server and a
 // Wayland display are told apart from X11 and named, and a failed start names what GTK was
 // asked for, not an X server that was never tried.
+#include "calibrator/display_session.hpp"
+
 #include <gtest/gtest.h>
 
 #include "calibrator/display_open_failure.hpp"
-#include "calibrator/display_session.hpp"
 
 namespace ostrevan {
 namespace {
@@ -19,7 +20,7 @@ TEST(DisplaySession, XwaylandIsToldByItsExtensionOrItsOutputNames) {
         {false, {"DUMMY0", "DUMMY1"}, false},
         {false, {"eDP-1", "HDMI-1"}, false},
         {false, {}, false},
-        {true, {}, true},                          // Xwayland 23.1 and later
+        {true, {}, true},  // Xwayland 23.1 and later
         {true, {"DUMMY0"}, true},
         {false, {"XWAYLAND0", "XWAYLAND1"}, true},  // the releases before
         {false, {"HDMI-1", "XWAYLAND3"}, true},
@@ -31,7 +32,8 @@ TEST(DisplaySession, XwaylandIsToldByItsExtensionOrItsOutputNames) {
         for (const std::string& name : c.outputs) {
             outputs += name + " ";
         }
-        EXPECT_EQ(is_xwayland(c.extension, c.outputs), c.xwayland) << "extension " << c.extension << ", outputs " << outputs;
+        EXPECT_EQ(is_xwayland(c.extension, c.outputs), c.xwayland)
+            << "extension " << c.extension << ", outputs " << outputs;
     }
 }
 
@@ -88,7 +90,8 @@ TEST(DisplayOpenFailure, NamesWhatGtkWasAskedFor) {
          "GDK_BACKEND=broadway asks GTK for no X11 display, and it opened none of those" + advice},
         {{"broadway,wayland", unset, ":0", "/run/user/1000/wayland-0"},
          "GDK_BACKEND=broadway,wayland asks GTK for no X11 display, and it opened none of those: no Wayland "
-         "compositor answers on /run/user/1000/wayland-0" + advice},
+         "compositor answers on /run/user/1000/wayland-0" +
+             advice},
         {{"", unset, ":0", unset}, "GDK_BACKEND is set but empty, so GTK tried no display at all" + advice},
     };
     for (const Case& c : cases) {
