@@ -157,10 +157,6 @@ bool valid(std::string_view text) {
     return true;
 }
 
-bool is_c0_control(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
 // The code point of the well-formed sequence of `length` bytes at `at`.
 std::uint32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
