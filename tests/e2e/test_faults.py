@@ -311,20 +311,23 @@ class BlockedStandardError(xharness.SessionTestCase):
         device = x.device_id(CORE_POINTER)
         good = touches_near_targets(2)
         failing = [(0.0, 100.0), (0.0, 300.0), (0.0, 500.0), (2160.0, 945.0), (2880.0, 540.0)]
-        x.press_all(good + failing)
+        # The failing set's error on standard error comes between two sets' lines on standard output.
+        x.press_all(failing + good)
         x.close(windows[0])
         wait_for_windows_gone(x, app, "the windows gone while the terminal is stopped")
         termios.tcflow(terminal, termios.TCOON)
         os.close(terminal)
         received = read_until_closed(controller)
         self.assertEqual(app.wait(), 0)
-        first = reference.report_block(SIDE_BY_SIDE, 1, good, device, CORE_POINTER)[0]
         with self.assertRaises(reference.ZeroPivot) as failure:
             reference.report_block(SIDE_BY_SIDE, 1, failing, device, CORE_POINTER)
+        printed = failure.exception.printed
+        second = reference.report_block(SIDE_BY_SIDE, 1, good, device, CORE_POINTER)[0]
         lines = received.decode().splitlines()
-        self.assertEqual(lines[:len(first) + len(failure.exception.printed)], first + failure.exception.printed)
-        self.assertEqual(len(lines), len(first) + len(failure.exception.printed) + 1, lines)
-        self.assertIn("float division by zero", lines[-1])
+        self.assertEqual(len(lines), len(printed) + 1 + len(second), lines)
+        self.assertEqual(lines[:len(printed)], printed)
+        self.assertIn("float division by zero", lines[len(printed)])
+        self.assertEqual(lines[len(printed) + 1:], second)
 
 
 class EndSignals(xharness.SessionTestCase):
