@@ -14,6 +14,7 @@
 #include "calibrator/display_open_failure.hpp"
 #include "calibrator/standard_streams.hpp"
 #include "gl_off.hpp"
+#include "gone_device_events.hpp"
 #include "x_errors.hpp"
 
 namespace {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     }
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
         ostrevan::handle_x_errors(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        ostrevan::drop_events_of_gone_devices(gdk_display_get_default());
     }
     try {
         ostrevan::entry_point();
