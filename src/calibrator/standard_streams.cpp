@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -72,7 +73,11 @@ GLogWriterOutput write_glib_message(GLogLevelFlags level, const GLogField* field
     }
     const std::unique_ptr<gchar, decltype(&g_free)> text(g_log_writer_format_fields(level, fields, count, FALSE),
                                                          g_free);
-    report_error(text.get());
+    // GLib sets a warning apart from what came before with a newline of its own; here each
+    // message is one line after the program's name.
+    std::string_view message(text.get());
+    message.remove_prefix(std::min(message.find_first_not_of('\n'), message.size()));
+    report_error(message);
     if ((level & G_LOG_FLAG_FATAL) != 0) {
         finish_standard_streams();
     }

@@ -279,6 +279,22 @@ class BlockedStandardOutput(xharness.SessionTestCase):
         self.assertEqual(app.stderr_lines, [])
 
 
+class ToolkitMessages(xharness.SessionTestCase):
+    def test_a_gtk_warning_is_one_line_after_the_program_name(self):
+        # A settings file GTK cannot read makes it warn as it starts.
+        x = self.session()
+        settings = os.path.join(x.env()["XDG_CONFIG_HOME"], "gtk-3.0")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.ini"), "w") as ini:
+            ini.write("this is no key file\n")
+        app, windows = x.start_calibrator()
+        x.close(windows[0])
+        self.assertEqual(app.wait(), 0)
+        self.assertTrue(app.stderr_lines, app.describe())
+        for line in app.stderr_lines:
+            self.assertRegex(line, r"^ostrevan: \S.*WARNING", app.describe())
+
+
 class BlockedStandardError(xharness.SessionTestCase):
     """Error reports while standard error cannot be written: the windows go
     on and close as ever, and the reports come out once it is read."""
