@@ -29,14 +29,20 @@ class RealTouches(xharness.SessionTestCase):
     def units(self, point):
         return inputtest.device_units(point, SPANNED, DESKTOP)
 
-    def test_taps_drags_and_a_second_finger(self):
+    def taps_off_the_targets(self, dx, dy):
+        """The panel's taps (dx, dy) desktop pixels off each target, and the
+        block that they make, from where they land before the calibrator
+        runs."""
         _, targets = reference.targets(SIDE_BY_SIDE[1])
-        # A few pixels off each target, and off by a fraction of a pixel.
-        taps = [self.units((tx + 6.3, ty - 3.6)) for tx, ty in targets]
+        taps = [self.units((tx + dx, ty + dy)) for tx, ty in targets]
         with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
             self.panel.taps(taps)
         touches = [(lx, ly) for _, lx, ly in watcher.landings]
-        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        return taps, reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+
+    def test_taps_drags_and_a_second_finger(self):
+        # A few pixels off each target, and off by a fraction of a pixel.
+        taps, expected = self.taps_off_the_targets(6.3, -3.6)
 
         app, _ = self.x.start_calibrator()
         # The first touch drags away from its target, across to the other monitor.
@@ -53,12 +59,7 @@ class RealTouches(xharness.SessionTestCase):
     def test_a_panel_moved_to_another_master_or_floated_keeps_its_touches(self):
         # X keeps a slave's id when it changes masters; GDK reports it removed
         # from one seat and added to another all the same.
-        _, targets = reference.targets(SIDE_BY_SIDE[1])
-        taps = [self.units((tx + 2.3, ty - 1.6)) for tx, ty in targets]
-        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
-            self.panel.taps(taps)
-        touches = [(lx, ly) for _, lx, ly in watcher.landings]
-        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        taps, expected = self.taps_off_the_targets(2.3, -1.6)
         master, _ = self.x.create_master("Second")
         app, windows = self.x.start_calibrator()
         device = str(self.device)
@@ -81,12 +82,7 @@ class RealTouches(xharness.SessionTestCase):
     def test_a_panel_disabled_mid_set_loses_its_touches(self):
         # Disabled, the device is gone for X as if unplugged; enabled again,
         # it starts a set of its own.
-        _, targets = reference.targets(SIDE_BY_SIDE[1])
-        taps = [self.units((tx - 1.7, ty + 2.4)) for tx, ty in targets]
-        with inputtest.TouchWatcher(self.x, len(taps)) as watcher:
-            self.panel.taps(taps)
-        touches = [(lx, ly) for _, lx, ly in watcher.landings]
-        expected = reference.report_block(SIDE_BY_SIDE, 1, touches, self.device, PANEL)[0]
+        taps, expected = self.taps_off_the_targets(-1.7, 2.4)
         app, windows = self.x.start_calibrator()
         self.panel.taps(taps[:2])
         self.x.run(["xinput", "disable", str(self.device)])
