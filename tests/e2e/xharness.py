@@ -455,9 +455,37 @@ class XSession:
         for process in (self._wm, self._xorg):
             if process is not None:
                 _stop_group(process)
-        # A server that had to be killed leaves its lock and socket behind;
-        # the next server on that number finds the lock stale and takes over.
+        self._remove_stale_display_files()
         shutil.rmtree(self._dir, ignore_errors=True)
+
+    def _remove_stale_display_files(self):
+        """A server that was killed (or that a test killed) leaves its lock
+        and socket behind; they go, unless another server has taken the
+        display number over since."""
+        if self.display is None:
+            return
+        number = self.display[1:]
+        lock, listening = "/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X%s" % number
+        try:
+            with open(lock) as held:
+                holder = int(held.read().strip())
+        except (OSError, ValueError):
+            holder = None
+        if holder is not None and holder != self._xorg.pid:
+            return
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(listening)
+            return  # a server answers there
+        except OSError:
+            pass
+        finally:
+            probe.close()
+        for path in (lock, listening):
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
 
     def _path(self, name):
         return os.path.join(self._dir, name)
