@@ -64,7 +64,7 @@ void Solve(benchmark::State& bench) {
     const DeviceRecord& device = *state.DEVICES.find(core_pointer);
     const CommandDevice commands{device.did, device.name};
     std::size_t lines = 0, bytes = 0;
-    const LineSink print = CountingSink{&lines, &bytes};
+    const CountingSink print{&lines, &bytes};
     for (auto _ : bench) {
         const Solved solved = solve(tp, state, {});
         for (const std::string& line : report_block(solved, device, commands)) {
@@ -127,7 +127,7 @@ void SolvePlainDoubles(benchmark::State& bench) {
     const TouchList tp = touches(monitor);
     const DeviceRecord& device = *state.DEVICES.find(core_pointer);
     std::size_t lines = 0, bytes = 0;
-    const LineSink print = CountingSink{&lines, &bytes};
+    const CountingSink print{&lines, &bytes};
     constexpr std::array<std::array<int, 3>, 4> triples{{{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}};
     for (auto _ : bench) {
         M3 sum{};

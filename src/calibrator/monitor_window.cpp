@@ -1,7 +1,9 @@
 #include "calibrator/monitor_window.hpp"
 
 namespace ostrevan {
+namespace {
 
+// The display's monitor number `index`, at `monitor`.
 MonitorWindow make_monitor_window(const Rect& monitor, int index) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* box = gtk_event_box_new();
@@ -18,6 +20,8 @@ MonitorWindow make_monitor_window(const Rect& monitor, int index) {
     gtk_window_fullscreen_on_monitor(GTK_WINDOW(window), gdk_screen_get_default(), index);
     return {window, box, area};
 }
+
+}  // namespace
 
 std::vector<MonitorWindow> make_monitor_windows(const std::vector<Rect>& monitors) {
     std::vector<MonitorWindow> windows;

@@ -18,11 +18,8 @@ struct MonitorWindow {
     GtkWidget* area;    // the drawing area inside the box, which is painted
 };
 
-// A hidden top-level window that comes up covering `monitor` (desktop pixels), the display's
-// monitor number `index`, holding an event box with a drawing area.
-MonitorWindow make_monitor_window(const Rect& monitor, int index);
-
-// A window for each of `monitors`, the display's monitors in monitor order.
+// A hidden top-level window for each of `monitors`, the display's monitors in monitor order,
+// that comes up covering its monitor (desktop pixels) and holds an event box with a drawing area.
 std::vector<MonitorWindow> make_monitor_windows(const std::vector<Rect>& monitors);
 
 }  // namespace ostrevan

@@ -10,7 +10,6 @@
 //   the result (result_lines): the accuracy, both xinput commands and the udev rule.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +20,6 @@
 #include "matrix/matrix.hpp"
 
 namespace ostrevan {
-
-// Receives the report one physical line at a time, without the newline, as soon as it exists.
-using LineSink = std::function<void(const std::string& line)>;
 
 // A triple's target points as homogeneous columns, in the matrix's own text form.
 std::string target_matrix_line(const Matrix& targets);
